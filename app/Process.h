@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace pwk {
+
+class PWKUser;
+class PWKReachabilityWatcher;
+
+// The running process: the platform it runs on and every process-wide object of
+// the app. Making a Process installs it as the current one; a test starts from a
+// fresh process by making a new one.
+class Process {
+ public:
+  explicit Process(Platform platform);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  static Process& current();
+  Platform& platform() { return platform_; }
+
+  // Made on first use by PWKUser::sharedUser and never released.
+  std::shared_ptr<PWKUser> sharedUser;
+  // Made on first use by PWKReachabilityWatcher::sharedWatcher.
+  std::shared_ptr<PWKReachabilityWatcher> sharedWatcher;
+  // The OS version as a number, fixed when the user object is made.
+  float systemVersion = 0;
+  // The user id of the latest offer-wall request; "" at start.
+  std::optional<std::string> gOfferWallUserId = std::string();
+
+ private:
+  Platform platform_;
+  Process* previous_;
+};
+
+// Shorthand for the current process's platform.
+inline Platform& platform() { return Process::current().platform(); }
+
+}  // namespace pwk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Values compiled in from the CMake cache (see the top-level CMakeLists.txt).
+namespace pwk::config {
+
+// The service's origin, e.g. "http://m.pellowick.example". PWK_SERVICE_ORIGIN in
+// the environment replaces the compiled-in value so that a built app can be
+// pointed at a local copy of the service; a trailing "/" is dropped.
+std::string serviceOrigin();
+std::string compiledServiceOrigin();
+
+std::string appVersion();
+std::string statsAppId();
+std::string statsChannel();
+std::string weixinAppId();
+std::string hostProbe();
+std::string httpTestOrigin();
+
+}  // namespace pwk::config

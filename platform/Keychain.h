@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pwk {
+
+// One generic password per (service, account).
+class Keychain {
+ public:
+  virtual ~Keychain() = default;
+  // Nothing when there is no item, the item is empty or the read fails.
+  virtual std::optional<std::string> passwordForService(const std::string& service,
+                                                        const std::string& account) = 0;
+  // Replaces any item of the same service and account.
+  virtual bool setPassword(const std::string& password, const std::string& service,
+                           const std::string& account) = 0;
+};
+
+}  // namespace pwk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Geometry.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationItem.h"
+#include "platform/View.h"
+
+namespace pwk {
+
+// The app's one window as the platform draws it: a navigation bar above a stack
+// of page views. The window and navigation controller logic drives it.
+class NavigationHost {
+ public:
+  virtual ~NavigationHost() = default;
+  virtual NavigationBar& navigationBar() = 0;
+  virtual void setWindowBackgroundColor(Color color) = 0;
+  // Makes the window key and visible.
+  virtual void showWindow() = 0;
+  // The first page pushed is the root and shows without a transition.
+  virtual void pushPage(std::shared_ptr<View> page, bool animated) = 0;
+  virtual void popPage(bool animated) = 0;
+  virtual void setNavigationBarHidden(bool hidden, bool animated) = 0;
+  // Shows the top page's navigation item; canGoBack tells whether the
+  // standard back button would apply.
+  virtual void showNavigationItem(const NavigationItem& item, bool canGoBack) = 0;
+};
+
+}  // namespace pwk

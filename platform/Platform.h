@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Alerts.h"
+#include "platform/Bundle.h"
+#include "platform/ClientPackages.h"
+#include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/Dispatch.h"
+#include "platform/Keychain.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/SystemServices.h"
+#include "platform/UIFactory.h"
+#include "platform/URLLoader.h"
+#include "platform/UserDefaults.h"
+
+namespace pwk {
+
+// Everything the app reaches of the platform and of the outside client packages.
+struct Platform {
+  std::shared_ptr<MainQueue> main;
+  std::shared_ptr<GlobalQueue> global;
+  std::shared_ptr<Log> log;
+  std::shared_ptr<Bundle> bundle;
+  std::shared_ptr<Keychain> keychain;
+  std::shared_ptr<UserDefaults> defaults;
+  std::shared_ptr<Device> device;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<UIFactory> ui;
+  std::shared_ptr<Alerts> alerts;
+  std::shared_ptr<Pasteboard> pasteboard;
+  std::shared_ptr<URLOpener> urlOpener;
+  std::shared_ptr<SoundPlayer> sounds;
+  std::shared_ptr<MessageComposer> messageComposer;
+  std::shared_ptr<URLLoader> urlLoader;
+  std::shared_ptr<Reachability> reachability;
+  std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
+  std::shared_ptr<StatisticsReporter> statistics;
+  std::shared_ptr<WeixinClient> weixin;
+};
+
+}  // namespace pwk

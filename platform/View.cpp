@@ -1,0 +1,46 @@
+#include "platform/View.h"
+
+#include <algorithm>
+
+namespace pwk {
+
+void View::addSubview(std::shared_ptr<View> view) {
+  if (!view) return;
+  view->superview_ = this;
+  subviews_.push_back(std::move(view));
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+  if (tag_ == tag) return shared_from_this();
+  for (auto& sub : subviews_) {
+    if (auto found = sub->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void ScrollView::addObserver(std::weak_ptr<ScrollViewObserver> observer) {
+  observers_.push_back(std::move(observer));
+}
+
+template <class Fn>
+void ScrollView::notify(Fn fn) {
+  // Observers are held weakly: a released one is dropped, never called.
+  std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+  auto snapshot = observers_;
+  for (auto& weak : snapshot) {
+    if (auto observer = weak.lock()) fn(*observer);
+  }
+}
+
+void ScrollView::userDragged(double contentOffsetY) {
+  dragging_ = true;
+  contentOffsetY_ = contentOffsetY;
+  notify([this](ScrollViewObserver& o) { o.scrollViewDidScroll(*this); });
+}
+
+void ScrollView::userEndedDragging() {
+  dragging_ = false;
+  notify([this](ScrollViewObserver& o) { o.scrollViewDidEndDragging(*this); });
+}
+
+}  // namespace pwk

@@ -1,0 +1,210 @@
+#include "tests/support/TestPlatform.h"
+
+#include <algorithm>
+
+namespace pwk::test {
+
+std::optional<std::string> TestBundle::pathForResource(const std::string& name,
+                                                       const std::string& type) const {
+  std::string path = "/bundle/" + name + (type.empty() ? "" : "." + type);
+  if (files.count(path) || std::count(unreadable.begin(), unreadable.end(), path)) return path;
+  return std::nullopt;
+}
+
+std::optional<std::string> TestBundle::contentsOfFile(const std::string& path) const {
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> TestKeychain::passwordForService(const std::string& service,
+                                                            const std::string& account) {
+  ++reads;
+  if (failReads) return std::nullopt;
+  auto it = items.find({service, account});
+  if (it == items.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
+bool TestKeychain::setPassword(const std::string& password, const std::string& service,
+                               const std::string& account) {
+  ++writes;
+  if (failWrites) return false;
+  items[{service, account}] = password;
+  return true;
+}
+
+std::optional<std::string> TestUserDefaults::stringForKey(const std::string& key) {
+  auto it = strings.find(key);
+  if (it == strings.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<double> TestUserDefaults::doubleForKey(const std::string& key) {
+  auto it = doubles.find(key);
+  if (it == doubles.end()) return std::nullopt;
+  return it->second;
+}
+
+void TestWebView::loadRequest(const URLRequest& request) {
+  loads.push_back({Load::Request, request.url, ""});
+  mainDocument = request.url;
+}
+
+void TestWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  loads.push_back({Load::HTML, baseURL, html});
+  mainDocument = baseURL;
+}
+
+void TestWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  scripts.push_back(script);
+  if (!completion) return;
+  auto it = scriptResults.find(script);
+  std::string result = it == scriptResults.end() ? "" : it->second;
+  loop_.async([completion = std::move(completion), result] { completion(result); });
+}
+
+void TestWebView::reload() { loads.push_back({Load::Reload, mainDocument, ""}); }
+
+bool TestWebView::navigate(const std::string& url, NavigationType type) {
+  URLRequest request;
+  request.url = url;
+  auto d = delegate();
+  bool allowed = !d || d->webViewShouldStartLoadWithRequest(*this, request, type);
+  if (allowed) loadRequest(request);
+  return allowed;
+}
+
+void TestWebView::finishLoad() {
+  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void TestWebView::failLoad(long code) {
+  Error error;
+  error.code = code;
+  if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+void TestNavigationHost::pushPage(std::shared_ptr<View> page, bool animated) {
+  pages.push_back(std::move(page));
+  events.push_back(animated ? "push animated" : "push");
+}
+
+void TestNavigationHost::popPage(bool animated) {
+  if (!pages.empty()) pages.pop_back();
+  events.push_back(animated ? "pop animated" : "pop");
+}
+
+void TestNavigationHost::setNavigationBarHidden(bool hidden, bool animated) {
+  barHidden = hidden;
+  events.push_back(std::string(hidden ? "hide bar" : "show bar") + (animated ? " animated" : ""));
+}
+
+void TestNavigationHost::showNavigationItem(const NavigationItem& item, bool) {
+  shownTitle = item.title();
+  shownLeftView = item.leftBarButtonView();
+  shownHidesBackButton = item.hidesBackButton();
+}
+
+std::shared_ptr<WebView> TestUIFactory::makeWebView(Rect frame) {
+  auto view = std::make_shared<TestWebView>(frame, loop_);
+  webViews.push_back(view);
+  return view;
+}
+
+std::shared_ptr<RefreshControl> TestUIFactory::makeRefreshControl() {
+  if (!refreshControlClass) return nullptr;
+  return std::make_shared<RefreshControl>();
+}
+
+void TestUpdateAlert::tap(bool cancel) {
+  if (ended || (cancel && cancelHidden)) return;
+  ended = true;
+  loop->async([c = completion, cancel] { c(cancel); });
+}
+
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
+                                                         const std::string& message,
+                                                         const std::string& cancelButtonTitle,
+                                                         const std::string& otherButtonTitle,
+                                                         std::function<void(bool)> completion) {
+  auto alert = std::make_shared<TestUpdateAlert>();
+  alert->title = title;
+  alert->message = message;
+  alert->cancelTitle = cancelButtonTitle;
+  alert->otherTitle = otherButtonTitle;
+  alert->completion = std::move(completion);
+  alert->loop = &loop_;
+  updates.push_back(alert);
+  return alert;
+}
+
+URLLoadResult TestURLLoader::sendSynchronousRequest(const URLRequest& request) {
+  requests.push_back(request);
+  auto it = answers.find(request.url);
+  if (it != answers.end()) return it->second;
+  URLLoadResult failed;
+  failed.error = Error{Error::kURLErrorDomain, Error::kCannotConnectToHost, "cannot connect"};
+  return failed;
+}
+
+void TestURLLoader::sendAsynchronousRequest(const URLRequest& request,
+                                            std::function<void(URLLoadResult)> completion) {
+  auto result = sendSynchronousRequest(request);
+  loop_.async([completion = std::move(completion), result] { completion(result); });
+}
+
+void TestReachabilityMonitor::change(int newStatus) {
+  status = newStatus;
+  if (started) center_->postNotification(kReachabilityChangedNotification, this);
+}
+
+std::shared_ptr<ReachabilityMonitor> TestReachability::reachabilityForInternetConnection() {
+  auto m = std::make_shared<TestReachabilityMonitor>("", center_);
+  m->status = initialStatus;
+  made.push_back(m);
+  return m;
+}
+
+std::shared_ptr<ReachabilityMonitor> TestReachability::reachabilityWithHostName(const std::string& host) {
+  auto m = std::make_shared<TestReachabilityMonitor>(host, center_);
+  m->status = initialStatus;
+  made.push_back(m);
+  return m;
+}
+
+std::shared_ptr<TestReachabilityMonitor> TestReachability::latest(bool host) const {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    auto m = it->lock();
+    if (m && m->host.empty() != host) return m;
+  }
+  return nullptr;
+}
+
+TestPlatform::TestPlatform() = default;
+
+Platform TestPlatform::platform() {
+  Platform p;
+  p.main = loop;
+  p.global = loop->globalQueue();
+  p.log = log;
+  p.bundle = bundle;
+  p.keychain = keychain;
+  p.defaults = defaults;
+  p.device = device;
+  p.clock = loop;
+  p.ui = ui;
+  p.alerts = alerts;
+  p.pasteboard = pasteboard;
+  p.urlOpener = urlOpener;
+  p.sounds = sounds;
+  p.messageComposer = messageComposer;
+  p.urlLoader = urlLoader;
+  p.reachability = reachability;
+  p.notifications = notifications;
+  p.statistics = statistics;
+  p.weixin = weixin;
+  return p;
+}
+
+}  // namespace pwk::test

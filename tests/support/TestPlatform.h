@@ -1,0 +1,317 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Process.h"
+#include "platform/Platform.h"
+#include "standins/StatisticsReporterStandIn.h"
+#include "standins/WeixinClientStandIn.h"
+#include "tests/support/ManualRunLoop.h"
+
+// Recording test doubles of every platform interface: deterministic, in memory.
+namespace pwk::test {
+
+class TestLog : public Log {
+ public:
+  void write(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+class TestBundle : public Bundle {
+ public:
+  std::optional<std::string> pathForResource(const std::string& name,
+                                             const std::string& type) const override;
+  std::optional<std::string> contentsOfFile(const std::string& path) const override;
+  std::string bundleURL() const override { return "file:///bundle/"; }
+  std::string bundleVersion() const override { return version; }
+
+  void addResource(const std::string& fileName, std::string content) {
+    files["/bundle/" + fileName] = std::move(content);
+  }
+  // Listed by the bundle, but cannot be opened.
+  void addUnreadableResource(const std::string& fileName) { unreadable.push_back("/bundle/" + fileName); }
+
+  std::string version = "1.3";
+  std::map<std::string, std::string> files;
+  std::vector<std::string> unreadable;
+};
+
+class TestKeychain : public Keychain {
+ public:
+  std::optional<std::string> passwordForService(const std::string& service,
+                                                const std::string& account) override;
+  bool setPassword(const std::string& password, const std::string& service,
+                   const std::string& account) override;
+  std::map<std::pair<std::string, std::string>, std::string> items;
+  bool failReads = false;
+  bool failWrites = false;
+  int reads = 0;
+  int writes = 0;
+};
+
+class TestUserDefaults : public UserDefaults {
+ public:
+  std::optional<std::string> stringForKey(const std::string& key) override;
+  std::optional<double> doubleForKey(const std::string& key) override;
+  void setString(const std::string& key, const std::string& value) override { strings[key] = value; }
+  void setDouble(const std::string& key, double value) override { doubles[key] = value; }
+  void removeObjectForKey(const std::string& key) override {
+    strings.erase(key);
+    doubles.erase(key);
+  }
+  void synchronize() override { ++synchronizations; }
+  std::map<std::string, std::string> strings;
+  std::map<std::string, double> doubles;
+  int synchronizations = 0;
+};
+
+class TestDevice : public Device {
+ public:
+  std::string systemVersion() override { return version; }
+  Idiom userInterfaceIdiom() override { return idiom; }
+  Rect screenBounds() override { return bounds; }
+  Rect applicationFrame() override { return {0, 20, bounds.width, bounds.height - 20}; }
+  std::string version = "7.1.2";
+  Idiom idiom = Idiom::Phone;
+  Rect bounds{0, 0, 320, 568};
+};
+
+class TestWebView : public WebView {
+ public:
+  struct Load {
+    enum Kind { Request, HTML, Reload } kind;
+    std::string url;  // the request's address, or the HTML's base URL
+    std::string html;
+  };
+
+  TestWebView(Rect frame, ManualRunLoop& loop)
+      : WebView(frame, std::make_shared<ScrollView>(Rect{0, 0, frame.width, frame.height})), loop_(loop) {}
+
+  void loadRequest(const URLRequest& request) override;
+  void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+  void reload() override;
+  std::string mainDocumentURL() const override { return mainDocument; }
+
+  // What the engine would do: ask the delegate, then load in place when allowed.
+  bool navigate(const std::string& url, NavigationType type);
+  void finishLoad();
+  void failLoad(long code);
+
+  std::vector<Load> loads;
+  std::vector<std::string> scripts;
+  // Result of a script, by its exact text; "" otherwise. Results come back on
+  // the main queue, as from a real engine.
+  std::map<std::string, std::string> scriptResults;
+  std::string mainDocument;
+
+ private:
+  ManualRunLoop& loop_;
+};
+
+class TestNavigationBar : public NavigationBar {
+ public:
+  bool respondsToBarTintColor() const override { return tintable; }
+  void setBarTintColor(Color color) override { barTintColor = color; }
+  void setTranslucent(bool t) override { translucent = t; }
+  void setTitleTextAttributes(const TitleTextAttributes& a) override { titleTextAttributes = a; }
+  void setBackgroundImage(const std::string& name) override { backgroundImage = name; }
+  void setAppearanceTintColor(Color color) override { appearanceTintColor = color; }
+  bool tintable = true;
+  std::optional<Color> barTintColor;
+  std::optional<bool> translucent;
+  std::optional<TitleTextAttributes> titleTextAttributes;
+  std::optional<std::string> backgroundImage;
+  std::optional<Color> appearanceTintColor;
+};
+
+class TestNavigationHost : public NavigationHost {
+ public:
+  NavigationBar& navigationBar() override { return bar; }
+  void setWindowBackgroundColor(Color color) override { windowBackground = color; }
+  void showWindow() override { events.push_back("showWindow"); }
+  void pushPage(std::shared_ptr<View> page, bool animated) override;
+  void popPage(bool animated) override;
+  void setNavigationBarHidden(bool hidden, bool animated) override;
+  void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
+
+  TestNavigationBar bar;
+  std::optional<Color> windowBackground;
+  std::vector<std::shared_ptr<View>> pages;
+  std::vector<std::string> events;
+  bool barHidden = false;
+  std::string shownTitle;
+  std::shared_ptr<View> shownLeftView;
+  bool shownHidesBackButton = false;
+};
+
+class TestUIFactory : public UIFactory {
+ public:
+  explicit TestUIFactory(ManualRunLoop& loop) : loop_(loop) {}
+  std::shared_ptr<View> makeView(Rect frame) override { return std::make_shared<View>(frame); }
+  std::shared_ptr<WebView> makeWebView(Rect frame) override;
+  std::shared_ptr<Button> makeButton(Rect frame) override { return std::make_shared<Button>(frame); }
+  std::shared_ptr<RefreshControl> makeRefreshControl() override;
+  bool hasRefreshControlClass() const override { return refreshControlClass; }
+  NavigationHost& navigationHost() override { return host; }
+
+  bool refreshControlClass = true;
+  TestNavigationHost host;
+  std::vector<std::weak_ptr<TestWebView>> webViews;
+  std::shared_ptr<TestWebView> webView(std::size_t i) const { return webViews.at(i).lock(); }
+
+ private:
+  ManualRunLoop& loop_;
+};
+
+class TestUpdateAlert : public UpdateAlert {
+ public:
+  void hideCancelButton() override { cancelHidden = true; }
+  // The user taps a button; the completion runs on the main thread.
+  void tap(bool cancel);
+  std::string title, message, cancelTitle, otherTitle;
+  bool cancelHidden = false;
+  bool ended = false;
+  std::function<void(bool)> completion;
+  ManualRunLoop* loop = nullptr;
+};
+
+class TestAlerts : public Alerts {
+ public:
+  struct Plain {
+    std::string title, message, button;
+  };
+  explicit TestAlerts(ManualRunLoop& loop) : loop_(loop) {}
+  void showAlert(const std::string& title, const std::string& message,
+                 const std::string& cancelButtonTitle) override {
+    plain.push_back({title, message, cancelButtonTitle});
+  }
+  std::shared_ptr<UpdateAlert> showUpdateAlert(const std::string& title, const std::string& message,
+                                               const std::string& cancelButtonTitle,
+                                               const std::string& otherButtonTitle,
+                                               std::function<void(bool)> completion) override;
+  std::vector<Plain> plain;
+  std::vector<std::shared_ptr<TestUpdateAlert>> updates;
+
+ private:
+  ManualRunLoop& loop_;
+};
+
+class TestPasteboard : public Pasteboard {
+ public:
+  void setString(const std::string& text) override { value = text; }
+  std::string string() override { return value; }
+  std::string value;
+};
+
+class TestURLOpener : public URLOpener {
+ public:
+  bool openURL(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+class TestSoundPlayer : public SoundPlayer {
+ public:
+  void play(const std::string& name, const std::string& type) override { played.push_back(name + "." + type); }
+  std::vector<std::string> played;
+};
+
+class TestMessageComposer : public MessageComposer {
+ public:
+  bool canSendText() override { return canSend; }
+  void present(const std::string& body, std::function<void(int)> onFinish) override {
+    presentedBodies.push_back(body);
+    finish = std::move(onFinish);
+  }
+  void dismiss(bool animated) override { dismissals.push_back(animated); }
+  bool canSend = true;
+  std::vector<std::string> presentedBodies;
+  std::function<void(int)> finish;
+  std::vector<bool> dismissals;
+};
+
+// Answers by URL from a table; records every request.
+class TestURLLoader : public URLLoader {
+ public:
+  explicit TestURLLoader(ManualRunLoop& loop) : loop_(loop) {}
+  URLLoadResult sendSynchronousRequest(const URLRequest& request) override;
+  void sendAsynchronousRequest(const URLRequest& request,
+                               std::function<void(URLLoadResult)> completion) override;
+  std::map<std::string, URLLoadResult> answers;  // by URL; otherwise "cannot connect"
+  std::vector<URLRequest> requests;
+
+ private:
+  ManualRunLoop& loop_;
+};
+
+class TestReachabilityMonitor : public ReachabilityMonitor {
+ public:
+  TestReachabilityMonitor(std::string host, std::shared_ptr<NotificationCenter> center)
+      : host(std::move(host)), center_(std::move(center)) {}
+  bool startNotifier() override {
+    started = true;
+    return true;
+  }
+  int currentReachabilityStatus() override { return status; }
+  // The status changes: a started monitor posts its change notice.
+  void change(int newStatus);
+  std::string host;  // "" for the internet monitor
+  int status = NotReachable;
+  bool started = false;
+
+ private:
+  std::shared_ptr<NotificationCenter> center_;
+};
+
+class TestReachability : public Reachability {
+ public:
+  explicit TestReachability(std::shared_ptr<NotificationCenter> center) : center_(std::move(center)) {}
+  std::shared_ptr<ReachabilityMonitor> reachabilityForInternetConnection() override;
+  std::shared_ptr<ReachabilityMonitor> reachabilityWithHostName(const std::string& host) override;
+  std::vector<std::weak_ptr<TestReachabilityMonitor>> made;
+  int initialStatus = NotReachable;
+  std::shared_ptr<TestReachabilityMonitor> latest(bool host) const;
+
+ private:
+  std::shared_ptr<NotificationCenter> center_;
+};
+
+// All the doubles, wired into a Platform.
+struct TestPlatform {
+  TestPlatform();
+  Platform platform();
+
+  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
+  std::shared_ptr<TestLog> log = std::make_shared<TestLog>();
+  std::shared_ptr<TestBundle> bundle = std::make_shared<TestBundle>();
+  std::shared_ptr<TestKeychain> keychain = std::make_shared<TestKeychain>();
+  std::shared_ptr<TestUserDefaults> defaults = std::make_shared<TestUserDefaults>();
+  std::shared_ptr<TestDevice> device = std::make_shared<TestDevice>();
+  std::shared_ptr<TestUIFactory> ui = std::make_shared<TestUIFactory>(*loop);
+  std::shared_ptr<TestAlerts> alerts = std::make_shared<TestAlerts>(*loop);
+  std::shared_ptr<TestPasteboard> pasteboard = std::make_shared<TestPasteboard>();
+  std::shared_ptr<TestURLOpener> urlOpener = std::make_shared<TestURLOpener>();
+  std::shared_ptr<TestSoundPlayer> sounds = std::make_shared<TestSoundPlayer>();
+  std::shared_ptr<TestMessageComposer> messageComposer = std::make_shared<TestMessageComposer>();
+  std::shared_ptr<TestURLLoader> urlLoader = std::make_shared<TestURLLoader>(*loop);
+  std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
+  std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
+  std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
+  std::shared_ptr<WeixinClientStandIn> weixin = std::make_shared<WeixinClientStandIn>();
+};
+
+// A fresh process on the test platform, in one line: `FreshProcess p;`.
+struct FreshProcess {
+  TestPlatform t;
+  Process process{t.platform()};
+};
+
+}  // namespace pwk::test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pwk {
+
+// An absolute URL taken apart by RFC 3986's generic syntax. Nothing is decoded.
+struct URL {
+  std::string scheme;
+  std::optional<std::string> userInfo;
+  std::optional<std::string> host;  // absent without an authority or when empty
+  std::optional<std::string> port;
+  std::string path;
+  std::optional<std::string> query;
+  std::optional<std::string> fragment;
+
+  // Nothing when the text does not begin with a scheme and ":".
+  static std::optional<URL> parse(const std::string& text);
+};
+
+}  // namespace pwk
