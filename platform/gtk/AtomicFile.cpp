@@ -1,0 +1,86 @@
+#include "platform/gtk/AtomicFile.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/gtk/GObjectPtr.h"
+
+namespace pwk::gtk {
+
+namespace {
+
+bool writeAll(int fd, const std::string& content) {
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the rename itself durable.
+void syncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> AtomicFile::read() const {
+  gchar* data = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path_.c_str(), &data, &length, nullptr)) return std::nullopt;
+  GCharPtr owned(data);
+  return std::string(data, length);
+}
+
+bool AtomicFile::replace(const std::string& content) const {
+  GCharPtr folder(g_path_get_dirname(path_.c_str()));
+  if (g_mkdir_with_parents(folder.get(), 0700) != 0) return false;
+
+  std::string pattern = path_ + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(name.data(), path_.c_str()) == 0;
+  if (!ok) {
+    ::unlink(name.data());
+    return false;
+  }
+  syncFolder(folder.get());
+  return true;
+}
+
+std::string AtomicFile::setAside() const {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string target = path_ + ".damaged-" + stamp;
+  // Never overwrite an earlier damaged copy.
+  for (int i = 1; g_file_test(target.c_str(), G_FILE_TEST_EXISTS); ++i) {
+    target = path_ + ".damaged-" + stamp + "-" + std::to_string(i);
+  }
+  return ::rename(path_.c_str(), target.c_str()) == 0 ? target : "";
+}
+
+}  // namespace pwk::gtk

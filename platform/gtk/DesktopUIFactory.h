@@ -1,0 +1,43 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/UIFactory.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/StackWindow.h"
+
+namespace pwk::gtk {
+
+class DesktopWebView;
+
+// Makes the desktop's views. Every web view after the first shares the first
+// one's web process (WebKit's related views): one process per page would cost
+// several times the memory for nothing, the pages all coming from one service.
+class DesktopUIFactory : public UIFactory {
+ public:
+  DesktopUIFactory(StackWindow& window, std::shared_ptr<const Bundle> bundle);
+  ~DesktopUIFactory() override;
+
+  std::shared_ptr<View> makeView(Rect frame) override;
+  std::shared_ptr<WebView> makeWebView(Rect frame) override;
+  std::shared_ptr<Button> makeButton(Rect frame) override;
+  std::shared_ptr<RefreshControl> makeRefreshControl() override;
+  bool hasRefreshControlClass() const override { return true; }
+  NavigationHost& navigationHost() override { return window_; }
+
+  WebKitWebContext* webContext();
+
+ private:
+  WebKitWebView* newEngineView();
+  StackWindow& window_;
+  std::shared_ptr<const Bundle> bundle_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitSettings> settings_;
+  std::vector<std::weak_ptr<DesktopWebView>> webViews_;
+};
+
+}  // namespace pwk::gtk

@@ -1,0 +1,220 @@
+#include "platform/gtk/DesktopWebView.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "platform/gtk/LoadError.h"
+#include "platform/gtk/PageRefreshControl.h"
+#include "platform/gtk/WebScrollView.h"
+#include "platform/gtk/WidgetView.h"
+
+namespace pwk::gtk {
+
+namespace {
+
+struct PendingScript {
+  WebView::ScriptCompletion completion;
+};
+
+// WebKit's navigation types are the platform's, in the same order.
+static_assert(WEBKIT_NAVIGATION_TYPE_LINK_CLICKED == static_cast<int>(NavigationType::LinkClicked));
+static_assert(WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED == static_cast<int>(NavigationType::FormSubmitted));
+static_assert(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD == static_cast<int>(NavigationType::BackForward));
+static_assert(WEBKIT_NAVIGATION_TYPE_RELOAD == static_cast<int>(NavigationType::Reload));
+static_assert(WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED == static_cast<int>(NavigationType::FormResubmitted));
+static_assert(WEBKIT_NAVIGATION_TYPE_OTHER == static_cast<int>(NavigationType::Other));
+
+}  // namespace
+
+DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view)
+    : WebView(frame, std::make_shared<WebScrollView>(Rect{0, 0, frame.width, frame.height})),
+      overlay_(retain(GTK_OVERLAY(gtk_overlay_new()))),
+      view_(retain(view)),
+      scripts_(g_cancellable_new()) {
+  gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
+  gtk_widget_show(GTK_WIDGET(view_.get()));
+  gtk_widget_show(widget());
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
+  g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
+  std::static_pointer_cast<WebScrollView>(scrollView())
+      ->setOnSubview([this](const std::shared_ptr<View>& v) { attachToScrollView(v); });
+}
+
+DesktopWebView::~DesktopWebView() {
+  g_cancellable_cancel(scripts_.get());
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  std::static_pointer_cast<WebScrollView>(scrollView())->setOnSubview(nullptr);
+  webkit_web_view_stop_loading(view_.get());
+  for (auto& sub : subviews()) detachWidget(*sub);
+  for (auto& sub : scrollView()->subviews()) detachWidget(*sub);
+  detachWidget(*this);
+  // The engine view goes with the overlay; make sure nothing else keeps it.
+  gtk_container_remove(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
+}
+
+void DesktopWebView::attachToScrollView(const std::shared_ptr<View>& view) {
+  if (auto control = std::dynamic_pointer_cast<PageRefreshControl>(view)) {
+    refreshControl_ = control;
+    GtkWidget* band = control->widget();
+    if (GtkWidget* parent = gtk_widget_get_parent(band)) gtk_container_remove(GTK_CONTAINER(parent), band);
+    gtk_overlay_add_overlay(overlay_.get(), band);
+    return;
+  }
+  placeOnOverlay(overlay_.get(), frame(), *view);
+}
+
+void DesktopWebView::addSubview(std::shared_ptr<View> view) {
+  if (!view) return;
+  WebView::addSubview(view);
+  placeOnOverlay(overlay_.get(), frame(), *view);
+}
+
+void DesktopWebView::setBackgroundColor(Color color) {
+  WebView::setBackgroundColor(color);
+  GdkRGBA rgba{color.red, color.green, color.blue, color.alpha};
+  webkit_web_view_set_background_color(view_.get(), &rgba);
+}
+
+// WebKitGTK loads a page by GET only and takes its own cache policy; the app's
+// page loads ask for nothing else.
+void DesktopWebView::loadRequest(const URLRequest& request) {
+  GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
+    for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
+  webkit_web_view_load_request(view_.get(), uriRequest.get());
+}
+
+void DesktopWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  // Relative references resolve against the base's folder; without the final
+  // "/" they would resolve one folder up.
+  std::string base = baseURL;
+  if (!base.empty() && base.back() != '/') base += '/';
+  webkit_web_view_load_html(view_.get(), html.c_str(), base.empty() ? nullptr : base.c_str());
+}
+
+void DesktopWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  auto* pending = new PendingScript{std::move(completion)};
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, scripts_.get(), onScriptFinished, pending);
+}
+
+void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  GObjectPtr<JSCValue> owned(value);
+  if (error) {
+    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    // Cancelled means the web view is gone: nobody is waiting any more.
+    if (cancelled) return;
+  }
+  if (!pending->completion) return;
+  std::string text;
+  if (value && jsc_value_is_string(value)) {
+    GCharPtr s(jsc_value_to_string(value));
+    if (s) text = s.get();
+  }
+  pending->completion(text);
+}
+
+void DesktopWebView::reload() { webkit_web_view_reload(view_.get()); }
+
+std::string DesktopWebView::mainDocumentURL() const {
+  const gchar* uri = webkit_web_view_get_uri(view_.get());
+  return uri ? uri : "";
+}
+
+void DesktopWebView::userRequestedRefresh() {
+  if (auto control = refreshControl_.lock()) {
+    control->pull();
+    return;
+  }
+  // Without a refresh control the pull-to-refresh view watches the scroll
+  // view: act out a pull past its threshold and the release.
+  auto scroll = scrollView();
+  scroll->userDragged(-80);
+  scroll->userEndedDragging();
+}
+
+bool DesktopWebView::decideNavigation(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  URLRequest r;
+  r.url = webkit_uri_request_get_uri(request);
+  if (const gchar* method = webkit_uri_request_get_http_method(request)) r.method = method;
+  auto type = static_cast<NavigationType>(webkit_navigation_action_get_navigation_type(action));
+  auto d = delegate();
+  return !d || d->webViewShouldStartLoadWithRequest(*this, r, type);
+}
+
+gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  // The delegate may release the page that owns this view.
+  auto keep = self->shared_from_this();
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (self->decideNavigation(action)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      // The app has one page per web view: a link or script asking for a new
+      // window gets the same policy, and loads here if let through.
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      GObjectPtr<WebKitURIRequest> request(
+          WEBKIT_URI_REQUEST(g_object_ref(webkit_navigation_action_get_request(action))));
+      bool allowed = self->decideNavigation(action);
+      webkit_policy_decision_ignore(decision);
+      if (allowed) webkit_web_view_load_request(self->view_.get(), request.get());
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void DesktopWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  auto keep = self->shared_from_this();
+  auto d = self->delegate();
+  if (event == WEBKIT_LOAD_STARTED) {
+    if (d) d->webViewDidStartLoad(*self);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    if (self->finishesToSwallow_ > 0) {
+      --self->finishesToSwallow_;
+      return;
+    }
+    if (d) d->webViewDidFinishLoad(*self);
+  }
+}
+
+gboolean DesktopWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  auto keep = self->shared_from_this();
+  ++self->finishesToSwallow_;
+  auto d = self->delegate();
+  if (!d) return FALSE;
+  d->webViewDidFailLoadWithError(*self, loadErrorFrom(error));
+  // The delegate shows its own page for failures; WebKit's would replace it.
+  return TRUE;
+}
+
+gboolean DesktopWebView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  bool reloadKey = (event->keyval == GDK_KEY_F5 && mods == 0) ||
+                   ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) && mods == GDK_CONTROL_MASK);
+  if (!reloadKey) return FALSE;
+  auto keep = self->shared_from_this();
+  self->userRequestedRefresh();
+  return TRUE;
+}
+
+}  // namespace pwk::gtk

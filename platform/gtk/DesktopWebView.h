@@ -1,0 +1,56 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/WebView.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/WidgetBacked.h"
+
+namespace pwk::gtk {
+
+class PageRefreshControl;
+
+// A page's web view on WebKitGTK. It owns its WebKitWebView and that view's
+// signals, and reports navigations and loads to its delegate the way the app
+// expects of a web view.
+class DesktopWebView : public WebView, public WidgetBacked {
+ public:
+  // Takes a new WebKitWebView, floating or not.
+  DesktopWebView(Rect frame, WebKitWebView* view);
+  ~DesktopWebView() override;
+
+  GtkWidget* widget() const override { return GTK_WIDGET(overlay_.get()); }
+  WebKitWebView* engineView() const { return view_.get(); }
+  std::shared_ptr<PageRefreshControl> refreshControl() const { return refreshControl_.lock(); }
+
+  void loadRequest(const URLRequest& request) override;
+  void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+  void reload() override;
+  std::string mainDocumentURL() const override;
+  void setBackgroundColor(Color color) override;
+  void addSubview(std::shared_ptr<View> view) override;
+  // The user asked to refresh the page (F5, Ctrl+R).
+  void userRequestedRefresh();
+
+ private:
+  void attachToScrollView(const std::shared_ptr<View>& view);
+  bool decideNavigation(WebKitNavigationAction* action);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer);
+  static void onScriptFinished(GObject*, GAsyncResult*, gpointer);
+
+  GObjectPtr<GtkOverlay> overlay_;
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<GCancellable> scripts_;
+  std::weak_ptr<PageRefreshControl> refreshControl_;
+  // WebKit follows a failed load with a "finished" event; the app must see the
+  // failure only, so each failure swallows the next finish.
+  int finishesToSwallow_ = 0;
+};
+
+}  // namespace pwk::gtk

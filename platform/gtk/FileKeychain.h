@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Keychain.h"
+#include "platform/gtk/JsonFileStore.h"
+
+namespace pwk::gtk {
+
+// The keychain as an owner-only file under the user's data folder:
+// {"service": {"account": "password"}}.
+class FileKeychain : public Keychain {
+ public:
+  // The default place: $XDG_DATA_HOME/pellowick/keychain.json.
+  FileKeychain();
+  explicit FileKeychain(std::string path) : store_(std::move(path)) {}
+
+  std::optional<std::string> passwordForService(const std::string& service,
+                                                const std::string& account) override;
+  bool setPassword(const std::string& password, const std::string& service,
+                   const std::string& account) override;
+
+ private:
+  JsonFileStore store_;
+};
+
+}  // namespace pwk::gtk

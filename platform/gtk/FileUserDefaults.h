@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "platform/UserDefaults.h"
+#include "platform/gtk/JsonFileStore.h"
+
+namespace pwk::gtk {
+
+// The user defaults as an owner-only JSON file under the user's config folder.
+// Every change is written through at once, so synchronize() has nothing left
+// to do and a crash loses nothing that was set.
+class FileUserDefaults : public UserDefaults {
+ public:
+  // The default place: $XDG_CONFIG_HOME/pellowick/defaults.json.
+  FileUserDefaults();
+  explicit FileUserDefaults(std::string path) : store_(std::move(path)) {}
+
+  std::optional<std::string> stringForKey(const std::string& key) override;
+  std::optional<double> doubleForKey(const std::string& key) override;
+  void setString(const std::string& key, const std::string& value) override;
+  void setDouble(const std::string& key, double value) override;
+  void removeObjectForKey(const std::string& key) override;
+  void synchronize() override {}
+
+ private:
+  JsonFileStore store_;
+};
+
+}  // namespace pwk::gtk

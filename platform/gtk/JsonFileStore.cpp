@@ -1,0 +1,46 @@
+#include "platform/gtk/JsonFileStore.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+
+namespace pwk::gtk {
+
+nlohmann::json JsonFileStore::load() {
+  std::lock_guard lock(mutex_);
+  return loadLocked();
+}
+
+bool JsonFileStore::save(const nlohmann::json& object) {
+  std::lock_guard lock(mutex_);
+  return file_.replace(serialize(object));
+}
+
+// Text that is not UTF-8 must not make a write throw: it is stored with
+// replacement characters instead.
+std::string JsonFileStore::serialize(const nlohmann::json& object) {
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json JsonFileStore::loadLocked() {
+  auto text = file_.read();
+  if (!text) return nlohmann::json::object();
+  auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_object()) return parsed;
+  file_.setAside();
+  return nlohmann::json::object();
+}
+
+namespace {
+std::string xdgFolder(const char* variable, const char* homeFallback) {
+  const char* value = std::getenv(variable);
+  // The base directory specification ignores relative paths.
+  if (value && value[0] == '/') return value;
+  return std::string(g_get_home_dir()) + "/" + homeFallback;
+}
+}  // namespace
+
+std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+}  // namespace pwk::gtk

@@ -1,0 +1,66 @@
+#include "platform/gtk/LoadError.h"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace pwk::gtk {
+
+namespace {
+
+long codeFor(const GError* error) {
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    switch (error->code) {
+      // Also what a load gets when a newer navigation replaces it.
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+        return Error::kCancelled;
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+        return Error::kUnsupportedURL;
+      default:
+        return Error::kUnknown;
+    }
+  }
+  if (error->domain == WEBKIT_POLICY_ERROR) {
+    switch (error->code) {
+      // The load was stopped by a policy decision of our own.
+      case WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE:
+        return Error::kCancelled;
+      case WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI:
+        return Error::kUnsupportedURL;
+      default:
+        return Error::kUnknown;
+    }
+  }
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return Error::kCancelled;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_CONNECTION_CLOSED:
+        return Error::kCannotConnectToHost;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return Error::kNotConnectedToInternet;
+      case G_IO_ERROR_TIMED_OUT:
+        return Error::kTimedOut;
+      default:
+        return Error::kUnknown;
+    }
+  }
+  if (error->domain == G_RESOLVER_ERROR) return Error::kCannotFindHost;
+  return Error::kUnknown;
+}
+
+}  // namespace
+
+Error loadErrorFrom(const GError* error) {
+  Error result;
+  if (!error) return result;
+  result.code = codeFor(error);
+  result.description = std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code) + ": " +
+                       (error->message ? error->message : "");
+  return result;
+}
+
+}  // namespace pwk::gtk

@@ -1,0 +1,140 @@
+#include "platform/gtk/StackWindow.h"
+
+#include <string>
+
+#include "platform/gtk/WidgetBacked.h"
+#include "platform/gtk/WidgetView.h"
+
+namespace pwk::gtk {
+
+namespace {
+constexpr guint kSlideMilliseconds = 250;
+constexpr guint kBarMilliseconds = 200;
+}  // namespace
+
+StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bundle)
+    : window_(retain(GTK_WINDOW(g_object_new(GTK_TYPE_APPLICATION_WINDOW, "application", app, nullptr)))),
+      bar_(std::move(bundle)),
+      css_(GObjectPtr<GtkCssProvider>(gtk_css_provider_new())) {
+  gtk_window_set_title(window_.get(), "Pellowick");
+  gtk_window_set_default_size(window_.get(), kDefaultWidth, kDefaultHeight);
+  gtk_window_set_resizable(window_.get(), TRUE);
+  gtk_widget_set_name(GTK_WIDGET(window_.get()), "pwk-window");
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_.get())),
+                                 GTK_STYLE_PROVIDER(css_.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  barRevealer_ = GTK_REVEALER(gtk_revealer_new());
+  gtk_revealer_set_transition_type(barRevealer_, GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+  gtk_revealer_set_reveal_child(barRevealer_, TRUE);
+  gtk_container_add(GTK_CONTAINER(barRevealer_), bar_.widget());
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(barRevealer_), FALSE, FALSE, 0);
+
+  GtkWidget* content = gtk_overlay_new();
+  stack_ = GTK_STACK(gtk_stack_new());
+  gtk_stack_set_transition_duration(stack_, kSlideMilliseconds);
+  gtk_container_add(GTK_CONTAINER(content), GTK_WIDGET(stack_));
+  dim_ = gtk_event_box_new();
+  gtk_widget_set_name(dim_, "pwk-dim");
+  GObjectPtr<GtkCssProvider> dimCss(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(dimCss.get(), "#pwk-dim { background-color: rgba(0,0,0,0.25); }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(dim_), GTK_STYLE_PROVIDER(dimCss.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_widget_set_no_show_all(dim_, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(content), dim_);
+  gtk_box_pack_start(GTK_BOX(column), content, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_.get()), column);
+  gtk_widget_show_all(column);
+  g_signal_connect(stack_, "notify::transition-running", G_CALLBACK(onTransitionRunning), this);
+}
+
+StackWindow::~StackWindow() {
+  g_signal_handlers_disconnect_by_data(stack_, this);
+  for (auto& page : leaving_) detachWidget(*page);
+  for (auto& page : pages_) detachWidget(*page);
+  bar_.setLeftView(nullptr);
+  gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+Rect StackWindow::contentSize() const {
+  int width = kDefaultWidth, height = kDefaultHeight;
+  gtk_window_get_size(window_.get(), &width, &height);
+  return {0, 0, static_cast<double>(width), static_cast<double>(height)};
+}
+
+bool StackWindow::isBarShown() const { return gtk_revealer_get_reveal_child(barRevealer_); }
+
+void StackWindow::pushDim() {
+  if (dims_++ == 0) gtk_widget_show(dim_);
+}
+
+void StackWindow::popDim() {
+  if (dims_ > 0 && --dims_ == 0) gtk_widget_hide(dim_);
+}
+
+void StackWindow::setWindowBackgroundColor(Color color) {
+  std::string css = "#pwk-window { background-color: " + cssColor(color) + "; }";
+  gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
+}
+
+void StackWindow::showWindow() { gtk_window_present(window_.get()); }
+
+void StackWindow::pushPage(std::shared_ptr<View> page, bool animated) {
+  if (!page) return;
+  GtkWidget* widget = widgetOf(*page);
+  if (!widget) return;
+  detachWidget(*page);
+  gtk_widget_show(widget);
+  std::string name = "page-" + std::to_string(++serial_);
+  gtk_stack_add_named(stack_, widget, name.c_str());
+  gtk_stack_set_visible_child_full(stack_, name.c_str(),
+                                   animated && !pages_.empty() ? GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT
+                                                               : GTK_STACK_TRANSITION_TYPE_NONE);
+  pages_.push_back(std::move(page));
+}
+
+void StackWindow::popPage(bool animated) {
+  if (pages_.empty()) return;
+  leaving_.push_back(pages_.back());
+  pages_.pop_back();
+  if (!pages_.empty()) {
+    if (GtkWidget* below = widgetOf(*pages_.back())) {
+      gtk_stack_set_visible_child_full(stack_, nameOf(below).c_str(),
+                                       animated ? GTK_STACK_TRANSITION_TYPE_SLIDE_RIGHT
+                                                : GTK_STACK_TRANSITION_TYPE_NONE);
+    }
+  }
+  if (!gtk_stack_get_transition_running(stack_)) dropLeavingPages();
+}
+
+std::string StackWindow::nameOf(GtkWidget* page) const {
+  gchar* name = nullptr;
+  gtk_container_child_get(GTK_CONTAINER(stack_), page, "name", &name, nullptr);
+  GCharPtr owned(name);
+  return name ? name : "";
+}
+
+void StackWindow::onTransitionRunning(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<StackWindow*>(data);
+  if (!gtk_stack_get_transition_running(self->stack_)) self->dropLeavingPages();
+}
+
+void StackWindow::dropLeavingPages() {
+  auto leaving = std::move(leaving_);
+  leaving_.clear();
+  for (auto& page : leaving) detachWidget(*page);
+}
+
+void StackWindow::setNavigationBarHidden(bool hidden, bool animated) {
+  gtk_revealer_set_transition_duration(barRevealer_, animated ? kBarMilliseconds : 0);
+  gtk_revealer_set_reveal_child(barRevealer_, !hidden);
+}
+
+void StackWindow::showNavigationItem(const NavigationItem& item, bool) {
+  // The app's pushed pages bring their own back button; a standard one has no
+  // use here.
+  bar_.setTitle(item.title());
+  bar_.setLeftView(item.leftBarButtonView());
+}
+
+}  // namespace pwk::gtk

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/NavigationHost.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/HeaderNavigationBar.h"
+
+namespace pwk::gtk {
+
+// The app's one window: a phone-sized, resizable window with the navigation
+// bar above a stack of page views. It owns the stack and the window-level
+// look; each page owns its own view.
+class StackWindow : public NavigationHost {
+ public:
+  static constexpr int kDefaultWidth = 375;
+  static constexpr int kDefaultHeight = 711;
+
+  // app may be null (a window outside an application, as in tests).
+  StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bundle);
+  ~StackWindow() override;
+
+  GtkWindow* window() const { return window_.get(); }
+  HeaderNavigationBar& bar() { return bar_; }
+  // The window's content size: what the app takes as its screen.
+  Rect contentSize() const;
+  bool isBarShown() const;
+  std::size_t pageCount() const { return pages_.size(); }
+  std::shared_ptr<View> topPage() const { return pages_.empty() ? nullptr : pages_.back(); }
+  // Dims the pages while a modal panel of the app is up; calls nest.
+  void pushDim();
+  void popDim();
+
+  NavigationBar& navigationBar() override { return bar_; }
+  void setWindowBackgroundColor(Color color) override;
+  void showWindow() override;
+  void pushPage(std::shared_ptr<View> page, bool animated) override;
+  void popPage(bool animated) override;
+  void setNavigationBarHidden(bool hidden, bool animated) override;
+  void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
+
+ private:
+  void dropLeavingPages();
+  std::string nameOf(GtkWidget* page) const;
+  static void onTransitionRunning(GObject*, GParamSpec*, gpointer);
+
+  GObjectPtr<GtkWindow> window_;
+  HeaderNavigationBar bar_;
+  GtkRevealer* barRevealer_ = nullptr;  // widgets below are owned by the window
+  GtkStack* stack_ = nullptr;
+  GtkWidget* dim_ = nullptr;
+  GObjectPtr<GtkCssProvider> css_;
+  std::vector<std::shared_ptr<View>> pages_;
+  // Popped pages stay until their slide-out has been drawn.
+  std::vector<std::shared_ptr<View>> leaving_;
+  int dims_ = 0;
+  unsigned serial_ = 0;
+};
+
+}  // namespace pwk::gtk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Alerts.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace pwk::gtk {
+
+class StackWindow;
+
+// The upgrade dialog: a small undecorated modal panel over the dimmed window,
+// title band, message and two image buttons. Only its buttons end it: closing
+// it through the window manager or the Escape key does nothing.
+class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<UpdateDialog> {
+ public:
+  struct Texts {
+    std::string title, message, cancelTitle, otherTitle;
+  };
+  UpdateDialog(StackWindow& window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
+               Texts texts, std::function<void(bool cancelled)> completion);
+  ~UpdateDialog() override;
+
+  // Shows it; onEnded runs once a button has ended it.
+  void show(std::function<void()> onEnded);
+  void hideCancelButton() override;
+
+  GtkWindow* window() const { return panel_.get(); }
+  GtkButton* cancelButton() const { return cancel_; }
+  GtkButton* otherButton() const { return other_; }
+  bool isCancelShown() const;
+  const Texts& texts() const { return texts_; }
+
+ private:
+  void end(bool cancelled);
+  static void onCancel(GtkButton*, gpointer);
+  static void onOther(GtkButton*, gpointer);
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer);
+
+  StackWindow& stackWindow_;
+  std::shared_ptr<const Bundle> bundle_;
+  std::shared_ptr<MainQueue> main_;
+  Texts texts_;
+  std::function<void(bool)> completion_;
+  std::function<void()> onEnded_;
+  GObjectPtr<GtkWindow> panel_;
+  GObjectPtr<GtkCssProvider> css_;
+  GtkButton* cancel_ = nullptr;  // owned by the panel
+  GtkButton* other_ = nullptr;
+  bool ended_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace pwk::gtk

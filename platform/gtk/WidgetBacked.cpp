@@ -1,0 +1,45 @@
+#include "platform/gtk/WidgetBacked.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/View.h"
+
+namespace pwk::gtk {
+
+GtkWidget* widgetOf(const View& view) {
+  auto* backed = dynamic_cast<const WidgetBacked*>(&view);
+  return backed ? backed->widget() : nullptr;
+}
+
+void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
+  GtkWidget* widget = widgetOf(child);
+  if (!widget) return;
+  Rect f = child.frame();
+  bool spansWidth = f.x <= 0 && f.width >= parentFrame.width;
+  bool spansHeight = f.y <= 0 && f.height >= parentFrame.height;
+  gtk_widget_set_halign(widget, spansWidth ? GTK_ALIGN_FILL : GTK_ALIGN_START);
+  gtk_widget_set_valign(widget, spansHeight ? GTK_ALIGN_FILL : GTK_ALIGN_START);
+  gtk_widget_set_margin_start(widget, spansWidth ? 0 : static_cast<int>(std::lround(f.x)));
+  gtk_widget_set_margin_top(widget, spansHeight ? 0 : static_cast<int>(std::lround(f.y)));
+  gtk_widget_set_size_request(widget, spansWidth ? -1 : static_cast<int>(std::lround(f.width)),
+                              spansHeight ? -1 : static_cast<int>(std::lround(f.height)));
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (parent != GTK_WIDGET(overlay)) {
+    if (parent) gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_overlay_add_overlay(overlay, widget);
+  }
+  gtk_widget_show(widget);
+}
+
+std::string cssColor(Color color) {
+  auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", channel(color.red), channel(color.green),
+                channel(color.blue), std::clamp(color.alpha, 0.0, 1.0));
+  return text;
+}
+
+}  // namespace pwk::gtk
