@@ -71,7 +71,7 @@ std::shared_ptr<PWKUser> PWKUser::sharedUser() {
   return process.sharedUser;
 }
 
-float PWKUser::systemVersion() { return Process::current().systemVersion; }
+float PWKUser::systemVersion() const { return Process::current().systemVersion; }
 
 std::optional<std::string> PWKUser::getUUID() {
   if (!_uuid.empty()) return _uuid;

@@ -23,7 +23,7 @@ class PWKUser {
   // Loads the promotion id from the bundle file "sourceid.dat".
   void initTuiguangID();
   // The OS version's leading number, read once when the shared instance is made.
-  static float systemVersion();
+  float systemVersion() const;
 
   const std::optional<std::string>& tuiguangID() const { return _tuiguangID; }
   void setTuiguangID(std::optional<std::string> id) { _tuiguangID = std::move(id); }

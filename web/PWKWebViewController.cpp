@@ -60,7 +60,7 @@ std::shared_ptr<PWKWebViewController> PWKWebViewController::self() {
 void PWKWebViewController::loadView() {
   auto& ui = *platform().ui;
   auto& device = *platform().device;
-  if (PWKUser::systemVersion() >= 7.0f && !wantNavigationBar_) {
+  if (PWKUser::sharedUser()->systemVersion() >= 7.0f && !wantNavigationBar_) {
     // Full screen under the status bar, with a strip where the status bar sits.
     const Rect bounds = device.screenBounds();
     auto view = ui.makeView(bounds);
