@@ -298,6 +298,9 @@ class TestReachability : public Reachability {
 // All the doubles, wired into a Platform.
 struct TestPlatform {
   TestPlatform();
+  ~TestPlatform() { loop->discardPending(); }
+  TestPlatform(const TestPlatform&) = delete;
+  TestPlatform& operator=(const TestPlatform&) = delete;
   Platform platform();
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
