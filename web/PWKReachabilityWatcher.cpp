@@ -5,6 +5,36 @@
 
 namespace pwk {
 
+namespace {
+
+struct StatusLines {
+  const char* wwan;
+  const char* wifi;
+  const char* down;
+};
+
+// An unknown status leaves the flag as it was and logs nothing.
+void readStatus(ReachabilityMonitor* monitor, bool& active, Log& log, const StatusLines& lines) {
+  switch (monitor ? monitor->currentReachabilityStatus() : -1) {
+    case ReachableViaWWAN:
+      log.write(lines.wwan);
+      active = true;
+      break;
+    case ReachableViaWiFi:
+      log.write(lines.wifi);
+      active = true;
+      break;
+    case NotReachable:
+      log.write(lines.down);
+      active = false;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<PWKReachabilityWatcher> PWKReachabilityWatcher::sharedWatcher() {
   auto& process = Process::current();
   if (!process.sharedWatcher) process.sharedWatcher = std::make_shared<PWKReachabilityWatcher>();
@@ -29,38 +59,11 @@ void PWKReachabilityWatcher::stopListening() { platform().notifications->removeO
 void PWKReachabilityWatcher::checkNetworkStatus(const Notification&) {
   auto& log = *platform().log;
   // Both monitors are read afresh, whichever of them sent the notice.
-  switch (_internetReachable ? _internetReachable->currentReachabilityStatus() : -1) {
-    case ReachableViaWWAN:
-      log.write("The internet is working via WWAN.");
-      internetActive_ = true;
-      break;
-    case ReachableViaWiFi:
-      log.write("The internet is working via WIFI.");
-      internetActive_ = true;
-      break;
-    case NotReachable:
-      log.write("The internet is down.");
-      internetActive_ = false;
-      break;
-    default:
-      break;
-  }
-  switch (_hostReachable ? _hostReachable->currentReachabilityStatus() : -1) {
-    case ReachableViaWWAN:
-      log.write("A gateway to the host server is working via WWAN.");
-      hostActive_ = true;
-      break;
-    case ReachableViaWiFi:
-      log.write("A gateway to the host server is working via WIFI.");
-      hostActive_ = true;
-      break;
-    case NotReachable:
-      log.write("A gateway to the host server is down.");
-      hostActive_ = false;
-      break;
-    default:
-      break;
-  }
+  readStatus(_internetReachable.get(), internetActive_, log,
+             {"The internet is working via WWAN.", "The internet is working via WIFI.", "The internet is down."});
+  readStatus(_hostReachable.get(), hostActive_, log,
+             {"A gateway to the host server is working via WWAN.", "A gateway to the host server is working via WIFI.",
+              "A gateway to the host server is down."});
 }
 
 }  // namespace pwk
