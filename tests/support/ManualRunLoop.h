@@ -42,6 +42,11 @@ class ManualRunLoop : public MainQueue, public GlobalQueue, public Clock {
   void runUntilIdle();
   // Moves the clock forward, running what falls due on the way, in order.
   void advance(double seconds);
+  // Drops what never ran: queued work may hold the queues themselves.
+  void discardPending() {
+    main_.clear();
+    global_.clear();
+  }
   std::size_t pendingMain() const { return main_.size(); }
   std::size_t pendingGlobal() const { return global_.size(); }
 

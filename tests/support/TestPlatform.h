@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 #include "standins/StatisticsReporterStandIn.h"
 #include "standins/WeixinClientStandIn.h"
 #include "tests/support/ManualRunLoop.h"
+
+namespace pwk {
+// Readable failure messages.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+inline void PrintTo(const Color& c, std::ostream* os) {
+  *os << "rgba(" << c.red << ", " << c.green << ", " << c.blue << ", " << c.alpha << ")";
+}
+}  // namespace pwk
 
 // Recording test doubles of every platform interface: deterministic, in memory.
 namespace pwk::test {
@@ -287,6 +298,9 @@ class TestReachability : public Reachability {
 // All the doubles, wired into a Platform.
 struct TestPlatform {
   TestPlatform();
+  ~TestPlatform() { loop->discardPending(); }
+  TestPlatform(const TestPlatform&) = delete;
+  TestPlatform& operator=(const TestPlatform&) = delete;
   Platform platform();
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();

@@ -1,0 +1,342 @@
+#include "web/PWKWebViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Process.h"
+#include "config/Config.h"
+#include "platform/NavigationController.h"
+#include "user/PWKUser.h"
+#include "web/PWKCallbackURL.h"
+#include "web/PWKReachabilityWatcher.h"
+#include "web/URL.h"
+#include "web/UTF8.h"
+
+namespace pwk {
+
+namespace {
+
+constexpr const char* kBridgeScheme = "pwkcallback";
+constexpr const char* kTitleElementScript = "document.getElementById('fennrigo_apptitle').innerHTML";
+constexpr const char* kDocumentTitleScript = "document.title";
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string schemeOf(const std::string& url) {
+  auto parsed = URL::parse(url);
+  return parsed ? parsed->scheme : std::string();
+}
+
+// scheme://host[:port] of an absolute address, lower-cased scheme and host.
+std::optional<std::string> originOf(const std::string& url) {
+  auto parsed = URL::parse(url);
+  if (!parsed || !parsed->host) return std::nullopt;
+  std::string origin = lowered(parsed->scheme) + "://" + lowered(*parsed->host);
+  std::string port = parsed->port.value_or("");
+  const std::string scheme = lowered(parsed->scheme);
+  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port.clear();
+  if (!port.empty()) origin += ":" + port;
+  return origin;
+}
+
+Color rgb255(double r, double g, double b) { return {r / 255, g / 255, b / 255, 1}; }
+
+}  // namespace
+
+PWKWebViewController::~PWKWebViewController() {
+  if (_webView) _webView->setDelegate({});
+}
+
+std::shared_ptr<PWKWebViewController> PWKWebViewController::self() {
+  return std::static_pointer_cast<PWKWebViewController>(shared_from_this());
+}
+
+void PWKWebViewController::loadView() {
+  auto& ui = *platform().ui;
+  auto& device = *platform().device;
+  if (PWKUser::sharedUser()->systemVersion() >= 7.0f && !wantNavigationBar_) {
+    // Full screen under the status bar, with a strip where the status bar sits.
+    const Rect bounds = device.screenBounds();
+    auto view = ui.makeView(bounds);
+    view->setBackgroundColor(Color::white());
+    setView(view);
+    _webView = ui.makeWebView(bounds);
+    view->addSubview(_webView);
+    _topCover = ui.makeView({0, 0, view->frame().width, 20});
+    _topCover->setBackgroundColor(Color::lightGray());
+    view->addSubview(_topCover);
+  } else {
+    _webView = ui.makeWebView(device.applicationFrame());
+    setView(_webView);
+  }
+}
+
+void PWKWebViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+
+  if (auto nav = navigationController()) {
+    auto& bar = nav->navigationBar();
+    if (bar.respondsToBarTintColor()) {
+      bar.setBarTintColor(rgb255(225, 47, 47));
+      bar.setTranslucent(false);
+      bar.setTitleTextAttributes({"Helvetica Neue", 21, Color::white()});
+    } else {
+      bar.setBackgroundImage("navbg.png");
+    }
+  }
+
+  _webView->setDelegate(std::static_pointer_cast<WebViewDelegate>(self()));
+  _webView->setTag(kWebViewTag);
+
+  for (const auto& sub : _webView->subviews()) {
+    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(sub)) currentScrollView_ = scroll;
+  }
+
+  auto& ui = *platform().ui;
+  if (ui.hasRefreshControlClass()) {
+    refreshControl_ = ui.makeRefreshControl();
+    refreshControl_->setTitle("释放开始刷新");
+    std::weak_ptr<PWKWebViewController> weak = self();
+    refreshControl_->setAction([weak] {
+      if (auto page = weak.lock()) page->refreshPage();
+    });
+    if (currentScrollView_) currentScrollView_->addSubview(refreshControl_);
+  } else if (currentScrollView_) {
+    const Rect frame = currentScrollView_->frame();
+    auto pull = std::make_shared<PullToRefreshView>(Rect{0, -frame.height, frame.width, frame.height},
+                                                    platform().sounds, platform().clock);
+    pull->setDelegate(std::static_pointer_cast<PullToRefreshDelegate>(self()));
+    pull->setTag(kPullToRefreshTag);
+    currentScrollView_->addSubview(pull);
+    currentScrollView_->addObserver(pull);
+  }
+
+  URLRequest request;
+  request.url = url_;
+  _webView->loadRequest(request);
+}
+
+void PWKWebViewController::setNavigationBar() {
+  auto nav = navigationController();
+  if (!nav) return;
+  if (wantNavigationBar_) {
+    navigationItem().setHidesBackButton(true);
+    auto button = platform().ui->makeButton({0, 0, 60, 22});
+    button->setStyle({14, rgb255(243, 173, 127), "back.png"});
+    std::weak_ptr<PWKWebViewController> weak = self();
+    button->setAction([weak] {
+      if (auto page = weak.lock()) page->onBackButtonClicked();
+    });
+    navigationItem().setLeftBarButtonView(button);
+    nav->setNavigationBarHidden(false, false);
+  } else {
+    nav->setNavigationBarHidden(true, false);
+  }
+}
+
+void PWKWebViewController::viewDidAppear(bool) {
+  setNavigationBar();
+  // Every wall but the Winads one is prepared afresh at its next request.
+  vcDuomob_.reset();
+  vcYijifen_.reset();
+  vcLimei_.reset();
+  vcGuomo_.reset();
+  vcBaiduAdWall_.reset();
+  vcWaps_.reset();
+  vcLimeiInterstitial_.reset();
+  youmiLoaded_ = false;
+  dianruLoaded_ = false;
+  miidiLoaded_ = false;
+  dianjoyLoaded_ = false;
+}
+
+void PWKWebViewController::didReceiveMemoryWarning() { ViewController::didReceiveMemoryWarning(); }
+
+void PWKWebViewController::refreshPage() {
+  URLRequest request;
+  request.url = url_;
+  _webView->loadRequest(request);
+}
+
+void PWKWebViewController::onBackButtonClicked() {
+  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void PWKWebViewController::pullToRefreshViewDidTriggerRefresh(PullToRefreshView&) {
+  // Reloads what the page shows now, which may differ from url after a navigation in place.
+  if (auto web = std::dynamic_pointer_cast<WebView>(view()->viewWithTag(kWebViewTag))) web->reload();
+}
+
+void PWKWebViewController::sendSMS(const std::string& text) {
+  auto composer = platform().messageComposer;
+  if (!composer->canSendText()) {
+    platform().alerts->showAlert("友情提示", "您的设备不支持发送短信", "知道啦");
+    return;
+  }
+  std::weak_ptr<PWKWebViewController> weak = self();
+  composer->present(text, [weak](int result) {
+    if (auto page = weak.lock()) page->messageComposeViewControllerDidFinishWithResult(result);
+  });
+}
+
+void PWKWebViewController::messageComposeViewControllerDidFinishWithResult(int result) {
+  if (result == MessageComposer::kResultFailed) {
+    platform().alerts->showAlert("友情提示", "短信发送失败", "知道啦");
+  }
+  platform().messageComposer->dismiss(true);
+}
+
+void PWKWebViewController::showLocalPage(const std::string& name) {
+  auto& bundle = *platform().bundle;
+  auto path = bundle.pathForResource(name, "html");
+  auto html = path ? bundle.contentsOfFile(*path) : std::nullopt;
+  if (!html || !utf8::isValid(*html)) {
+    // A broken bundle: say so once rather than show half a page.
+    platform().log->write("local page missing or not UTF-8: " + name);
+    return;
+  }
+  _webView->loadHTMLString(*html, bundle.bundleURL());
+}
+
+bool PWKWebViewController::pageMayUseBridge(WebView& webView) const {
+  const std::string page = webView.mainDocumentURL();
+  const std::string bundleURL = platform().bundle->bundleURL();
+  if (page.rfind(bundleURL, 0) == 0 && page.find("/../") == std::string::npos) return true;
+  auto pageOrigin = originOf(page);
+  return pageOrigin && pageOrigin == originOf(config::serviceOrigin());
+}
+
+bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
+                                                             NavigationType type) {
+  const std::string& target = request.url;
+  const std::string scheme = schemeOf(target);
+
+  if (lowered(scheme) != "file" && !PWKReachabilityWatcher::sharedWatcher()->internetActive()) {
+    showLocalPage("wifi");
+    return false;
+  }
+
+  if (scheme == kBridgeScheme) {
+    if (pageMayUseBridge(webView)) {
+      handleCallback(target, webView);
+    } else {
+      platform().log->write("bridge refused for page " + webView.mainDocumentURL());
+    }
+    return false;
+  }
+
+  if (type != NavigationType::LinkClicked) return true;
+
+  auto page = std::make_shared<PWKWebViewController>();
+  page->setHidesBottomBarWhenPushed(true);
+  page->setUrl(target);
+  page->setTitle("加载中");
+  page->setWantNavigationBar(true);
+  page->setOpenNewViewOnLink(true);
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+  return false;
+}
+
+void PWKWebViewController::webViewDidStartLoad(WebView&) {}
+
+void PWKWebViewController::webViewDidFinishLoad(WebView& webView) {
+  // A real engine answers scripts later: the second script runs only once the
+  // first has answered, and the title is set before the refresh ends.
+  std::weak_ptr<PWKWebViewController> weak = self();
+  std::weak_ptr<View> weakWeb = webView.shared_from_this();
+  webView.evaluateJavaScript(kTitleElementScript, [weak, weakWeb](const std::string& title) {
+    auto page = weak.lock();
+    if (!page) return;
+    if (!title.empty()) {
+      page->applyTitle(title);
+      return;
+    }
+    auto web = std::dynamic_pointer_cast<WebView>(weakWeb.lock());
+    if (!web) return;
+    web->evaluateJavaScript(kDocumentTitleScript, [weak](const std::string& documentTitle) {
+      if (auto page = weak.lock()) page->applyTitle(documentTitle);
+    });
+  });
+}
+
+void PWKWebViewController::applyTitle(const std::string& title) {
+  navigationItem().setTitle(title);
+  if (platform().ui->hasRefreshControlClass()) {
+    if (!refreshControl_) return;
+    auto& clock = *platform().clock;
+    refreshControl_->setTitle("最后更新: " + clock.formatMediumDateTime(clock.now()));
+    refreshControl_->endRefreshing();
+  } else if (_webView) {
+    auto pull = std::dynamic_pointer_cast<PullToRefreshView>(_webView->viewWithTag(kPullToRefreshTag));
+    if (pull && currentScrollView_) pull->endLoading(*currentScrollView_);
+  }
+}
+
+void PWKWebViewController::webViewDidFailLoadWithError(WebView&, const Error& error) {
+  if (error.code == Error::kCancelled || error.code == Error::kRedirectToNonExistentLocation) return;
+  showLocalPage("error");
+}
+
+void PWKWebViewController::openInPlace(const std::string& queryText) {
+  auto current = URL::parse(url_);
+  // Without a scheme and host there is no address to open in place of.
+  if (!current || !current->host) return;
+  std::string address = current->scheme + "://" + *current->host;
+  // The port stays: a service on any port but the default must not be left.
+  if (current->port && !current->port->empty()) address += ":" + *current->port;
+  address += queryText;
+  setUrl(address);
+  URLRequest request;
+  request.url = address;
+  webView()->loadRequest(request);
+}
+
+void PWKWebViewController::handleCallback(const std::string& url, WebView& webView) {
+  const std::optional<std::string> command = PWKCallbackURL::hostOf(url);
+  const std::string queryText = PWKCallbackURL::queryText(url);
+  if (command == "newopen") {
+    openInPlace(queryText);
+  } else if (command == "checkUpdate") {
+    // The app checks at every activation; the page's request adds nothing.
+  }
+
+  PWKCallbackURL callback(url);
+  const auto& name = callback.methodName();
+  if (!name) return;
+  // Rows that show or send a parameter as text do nothing when it is missing
+  // or does not decode: a half-done action is worse than none.
+  auto decodedParam = [&callback](const char* key) -> std::optional<std::string> {
+    auto raw = callback.getParamNamed(key);
+    return raw ? URLDecodedString(*raw) : std::nullopt;
+  };
+
+  if (*name == "getDeviceID") {
+    auto uuid = PWKUser::sharedUser()->getUUID();
+    // Quoted as a script string, so no stored text can change what the script does.
+    webView.evaluateJavaScript("GetPhonedvdid(" + nlohmann::json(uuid.value_or("")).dump() + ")", nullptr);
+  } else if (*name == "getVersion") {
+    webView.evaluateJavaScript(
+        "document.getElementById('pellowick_version').innerHTML=" + platform().bundle->bundleVersion(), nullptr);
+  } else if (*name == "refresherrorpage") {
+    refreshPage();
+  } else if (*name == "sendMessage") {
+    if (auto text = decodedParam("text")) sendSMS(*text);
+  } else if (*name == "copyLink") {
+    if (auto text = decodedParam("text")) {
+      platform().pasteboard->setString(*text);
+      platform().alerts->showAlert("", "文字已复制到剪切板！", "确定");
+    }
+  } else if (*name == "selfopen") {
+    openInPlace(queryText);
+  } else if (*name == "refresh") {
+    refreshPage();
+  }
+}
+
+}  // namespace pwk
