@@ -19,8 +19,8 @@ std::string userCacheFolder() {
 
 }  // namespace
 
-DesktopUIFactory::DesktopUIFactory(StackWindow& window, std::shared_ptr<const Bundle> bundle)
-    : window_(window), bundle_(std::move(bundle)) {}
+DesktopUIFactory::DesktopUIFactory(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle)
+    : window_(std::move(window)), bundle_(std::move(bundle)) {}
 
 DesktopUIFactory::~DesktopUIFactory() = default;
 

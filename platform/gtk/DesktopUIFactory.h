@@ -19,7 +19,7 @@ class DesktopWebView;
 // several times the memory for nothing, the pages all coming from one service.
 class DesktopUIFactory : public UIFactory {
  public:
-  DesktopUIFactory(StackWindow& window, std::shared_ptr<const Bundle> bundle);
+  DesktopUIFactory(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle);
   ~DesktopUIFactory() override;
 
   std::shared_ptr<View> makeView(Rect frame) override;
@@ -27,13 +27,13 @@ class DesktopUIFactory : public UIFactory {
   std::shared_ptr<Button> makeButton(Rect frame) override;
   std::shared_ptr<RefreshControl> makeRefreshControl() override;
   bool hasRefreshControlClass() const override { return true; }
-  NavigationHost& navigationHost() override { return window_; }
+  NavigationHost& navigationHost() override { return *window_; }
 
   WebKitWebContext* webContext();
 
  private:
   WebKitWebView* newEngineView();
-  StackWindow& window_;
+  std::shared_ptr<StackWindow> window_;
   std::shared_ptr<const Bundle> bundle_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;

@@ -16,7 +16,7 @@ void DialogAlerts::showAlert(const std::string& title, const std::string& messag
   // An empty title leaves the message as the alert's only text.
   bool titled = !title.empty();
   GtkWidget* dialog =
-      gtk_message_dialog_new(window_.window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
+      gtk_message_dialog_new(window_->window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
                              GTK_BUTTONS_NONE, "%s", titled ? title.c_str() : message.c_str());
   if (titled && !message.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());

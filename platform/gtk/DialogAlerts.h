@@ -17,8 +17,8 @@ namespace pwk::gtk {
 // above the ones already open, which come back as it ends.
 class DialogAlerts : public Alerts {
  public:
-  DialogAlerts(StackWindow& window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main)
-      : window_(window), bundle_(std::move(bundle)), main_(std::move(main)) {}
+  DialogAlerts(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main)
+      : window_(std::move(window)), bundle_(std::move(bundle)), main_(std::move(main)) {}
   ~DialogAlerts() override;
 
   void showAlert(const std::string& title, const std::string& message,
@@ -35,7 +35,7 @@ class DialogAlerts : public Alerts {
  private:
   static void onPlainResponse(GtkDialog*, gint, gpointer);
   static void onPlainDestroyed(GtkWidget*, gpointer);
-  StackWindow& window_;
+  std::shared_ptr<StackWindow> window_;
   std::shared_ptr<const Bundle> bundle_;
   std::shared_ptr<MainQueue> main_;
   std::vector<GtkWidget*> plain_;  // each destroys itself when it ends

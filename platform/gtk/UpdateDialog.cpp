@@ -21,7 +21,7 @@ GtkWidget* named(GtkWidget* widget, const char* name) {
 
 }  // namespace
 
-UpdateDialog::UpdateDialog(StackWindow& window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
+UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
                            Texts texts, std::function<void(bool)> completion)
     : stackWindow_(window),
       bundle_(std::move(bundle)),
@@ -37,7 +37,7 @@ UpdateDialog::UpdateDialog(StackWindow& window, std::shared_ptr<const Bundle> bu
   gtk_window_set_resizable(panel, FALSE);
   gtk_window_set_modal(panel, TRUE);
   gtk_window_set_type_hint(panel, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_window_set_transient_for(panel, window.window());
+  gtk_window_set_transient_for(panel, window->window());
   gtk_window_set_position(panel, GTK_WIN_POS_CENTER_ON_PARENT);
   gtk_window_set_skip_taskbar_hint(panel, TRUE);
   gtk_widget_set_size_request(GTK_WIDGET(panel), 270, -1);
@@ -112,14 +112,14 @@ UpdateDialog::~UpdateDialog() {
   g_signal_handlers_disconnect_by_data(cancel_, this);
   g_signal_handlers_disconnect_by_data(other_, this);
   g_signal_handlers_disconnect_by_data(panel_.get(), this);
-  if (shown_ && !ended_) stackWindow_.popDim();
+  if (shown_ && !ended_) stackWindow_->popDim();
   gtk_widget_destroy(GTK_WIDGET(panel_.get()));
 }
 
 void UpdateDialog::show(std::function<void()> onEnded) {
   onEnded_ = std::move(onEnded);
   shown_ = true;
-  stackWindow_.pushDim();
+  stackWindow_->pushDim();
   gtk_window_present(panel_.get());
 }
 
@@ -140,7 +140,7 @@ void UpdateDialog::end(bool cancelled) {
   if (cancelled && !isCancelShown()) return;
   ended_ = true;
   gtk_widget_hide(GTK_WIDGET(panel_.get()));
-  stackWindow_.popDim();
+  stackWindow_->popDim();
   // The completion runs on a later turn of the main loop, never inside the
   // button's signal, so it may show another dialog or release this one.
   main_->async([completion = completion_, cancelled] {

@@ -23,7 +23,7 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
   struct Texts {
     std::string title, message, cancelTitle, otherTitle;
   };
-  UpdateDialog(StackWindow& window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
+  UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
                Texts texts, std::function<void(bool cancelled)> completion);
   ~UpdateDialog() override;
 
@@ -43,7 +43,7 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
   static void onOther(GtkButton*, gpointer);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer);
 
-  StackWindow& stackWindow_;
+  std::shared_ptr<StackWindow> stackWindow_;
   std::shared_ptr<const Bundle> bundle_;
   std::shared_ptr<MainQueue> main_;
   Texts texts_;

@@ -1,0 +1,54 @@
+#include "platform/gtk/DesktopPlatform.h"
+
+#include "platform/gtk/DesktopDevice.h"
+#include "platform/gtk/DesktopSystemServices.h"
+#include "platform/gtk/FileKeychain.h"
+#include "platform/gtk/FileUserDefaults.h"
+#include "platform/gtk/GlibClock.h"
+#include "platform/gtk/GlibDispatch.h"
+#include "platform/gtk/GlibLog.h"
+#include "platform/gtk/NetworkReachability.h"
+#include "platform/gtk/SoupURLLoader.h"
+
+namespace pwk::gtk {
+
+DesktopPlatform::DesktopPlatform(GtkApplication* app)
+    : bundle_(std::make_shared<FolderBundle>(FolderBundle::locate())),
+      window_(std::make_shared<StackWindow>(app, bundle_)),
+      ui_(std::make_shared<DesktopUIFactory>(window_, bundle_)),
+      network_(std::make_shared<NetworkStatusSource>()),
+      statistics_(std::make_shared<StatisticsReporterStandIn>()) {
+  auto main = std::make_shared<GlibMainQueue>();
+  alerts_ = std::make_shared<DialogAlerts>(window_, bundle_, main);
+  auto& p = platform_;
+  p.main = main;
+  p.global = std::make_shared<GlibGlobalQueue>();
+  p.log = std::make_shared<GlibLog>();
+  p.bundle = bundle_;
+  p.keychain = std::make_shared<FileKeychain>();
+  p.defaults = std::make_shared<FileUserDefaults>();
+  std::weak_ptr<StackWindow> weakWindow = window_;
+  p.device = std::make_shared<DesktopDevice>([weakWindow] {
+    auto window = weakWindow.lock();
+    return window ? window->contentSize()
+                  : Rect{0, 0, StackWindow::kDefaultWidth, StackWindow::kDefaultHeight};
+  });
+  p.clock = std::make_shared<GlibClock>();
+  p.ui = ui_;
+  p.alerts = alerts_;
+  p.pasteboard = std::make_shared<ClipboardPasteboard>();
+  p.urlOpener = std::make_shared<ShowURIOpener>([weakWindow]() -> GtkWindow* {
+    auto window = weakWindow.lock();
+    return window ? window->window() : nullptr;
+  });
+  p.sounds = std::make_shared<SilentSoundPlayer>();
+  p.messageComposer = std::make_shared<UnavailableMessageComposer>(main);
+  p.urlLoader = std::make_shared<SoupURLLoader>(main);
+  p.reachability = std::make_shared<NetworkReachability>(network_, p.notifications, main);
+  p.statistics = statistics_;
+  p.weixin = std::make_shared<WeixinClientStandIn>();
+}
+
+DesktopPlatform::~DesktopPlatform() = default;
+
+}  // namespace pwk::gtk
