@@ -22,6 +22,7 @@ class HeaderNavigationBar : public NavigationBar {
   ~HeaderNavigationBar() override;
 
   GtkWidget* widget() const { return GTK_WIDGET(bar_.get()); }
+  GtkLabel* titleLabel() const { return GTK_LABEL(title_); }
 
   bool respondsToBarTintColor() const override { return true; }
   void setBarTintColor(Color color) override;

@@ -1,0 +1,136 @@
+#include "tests/e2e/E2EHarness.h"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/FNRAppDelegate.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace pwk::e2e {
+
+bool waitFor(const std::function<bool()>& done, double seconds) { return test::runMainUntil(done, seconds); }
+
+namespace {
+
+void removeTree(const std::string& path) {
+  GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
+  if (dir) {
+    while (const char* name = g_dir_read_name(dir)) {
+      std::string child = path + "/" + name;
+      if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK)) {
+        removeTree(child);
+      } else {
+        g_unlink(child.c_str());
+      }
+    }
+    g_dir_close(dir);
+  }
+  g_rmdir(path.c_str());
+}
+
+struct PendingResult {
+  bool done = false;
+  std::string text;
+};
+
+}  // namespace
+
+ScratchHome::ScratchHome() {
+  gtk::GCharPtr dir(g_dir_make_tmp("pwk-e2e-XXXXXX", nullptr));
+  root_ = dir.get();
+}
+
+ScratchHome::~ScratchHome() { removeTree(root_); }
+
+void ScratchHome::use() const {
+  g_setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), TRUE);
+  g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), TRUE);
+}
+
+std::vector<std::string> ScratchHome::environment() const {
+  return {"XDG_DATA_HOME=" + root_ + "/data", "XDG_CONFIG_HOME=" + root_ + "/config",
+          "XDG_CACHE_HOME=" + root_ + "/cache"};
+}
+
+std::string buildBundle() { return PWK_BUILD_BUNDLE_DIR; }
+
+std::string copyOfBundle(const std::string& into) {
+  g_mkdir_with_parents(into.c_str(), 0700);
+  GDir* dir = g_dir_open(buildBundle().c_str(), 0, nullptr);
+  if (!dir) return into;
+  while (const char* name = g_dir_read_name(dir)) {
+    std::string from = buildBundle() + "/" + name;
+    gchar* data = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(from.c_str(), &data, &length, nullptr)) {
+      g_file_set_contents((into + "/" + name).c_str(), data, static_cast<gssize>(length), nullptr);
+      g_free(data);
+    }
+  }
+  g_dir_close(dir);
+  return into;
+}
+
+std::string evaluate(gtk::DesktopWebView& view, const std::string& script) {
+  auto pending = std::make_shared<PendingResult>();
+  view.evaluateJavaScript(script, [pending](const std::string& result) {
+    pending->done = true;
+    pending->text = result;
+  });
+  EXPECT_TRUE(waitFor([&] { return pending->done; })) << "no answer to: " << script;
+  return pending->text;
+}
+
+void clickElement(gtk::DesktopWebView& view, const std::string& id) {
+  evaluate(view, "document.getElementById('" + id + "').click(); ''");
+}
+
+std::string page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
+         "</body></html>";
+}
+
+AppRun::AppRun(const ScratchHome& home, Options options) {
+  home.use();
+  g_setenv("PWK_SERVICE_ORIGIN", options.origin.c_str(), TRUE);
+  g_setenv("PWK_TEST_NETWORK", options.network.c_str(), TRUE);
+  if (options.bundle) {
+    g_setenv("PWK_BUNDLE_DIR", options.bundle->c_str(), TRUE);
+  } else {
+    g_unsetenv("PWK_BUNDLE_DIR");
+  }
+  session_ = std::make_unique<gtk::AppSession>(nullptr, [] { return std::make_shared<FNRAppDelegate>(); });
+  session_->process().platform().log = log_;
+  g_signal_connect(window().bar().titleLabel(), "notify::label", G_CALLBACK(onTitle), this);
+  session_->launch();
+}
+
+AppRun::~AppRun() {
+  g_signal_handlers_disconnect_by_data(window().bar().titleLabel(), this);
+  session_.reset();
+  // Lets the engine's last messages and the pool's leftovers drain.
+  waitFor([] { return false; }, 0.2);
+}
+
+void AppRun::onTitle(GObject* label, GParamSpec*, gpointer data) {
+  static_cast<AppRun*>(data)->titles_.push_back(gtk_label_get_label(GTK_LABEL(label)));
+}
+
+std::shared_ptr<gtk::DesktopWebView> AppRun::topWebView() {
+  auto top = window().topPage();
+  if (!top) return nullptr;
+  return std::dynamic_pointer_cast<gtk::DesktopWebView>(top->viewWithTag(999));
+}
+
+bool AppRun::waitForDocument(const std::string& urlPart) {
+  return waitFor([&] {
+    auto view = topWebView();
+    return view && view->mainDocumentURL().find(urlPart) != std::string::npos &&
+           !webkit_web_view_is_loading(view->engineView());
+  });
+}
+
+}  // namespace pwk::e2e

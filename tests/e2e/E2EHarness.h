@@ -1,0 +1,91 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/AppSession.h"
+#include "platform/gtk/DesktopWebView.h"
+#include "tests/desktop/SoupTestServer.h"
+
+// What the end-to-end tests share: a scratch home for each app run, the app run
+// in this process on the real desktop platform, and ways to act on its pages the
+// way a user would.
+namespace pwk::e2e {
+
+using test::Reply;
+using test::reply;
+
+// Generous: machines are shared and the web process starts cold.
+inline constexpr double kDeadline = 45;
+
+// Iterates the main loop until done() holds or the deadline passes.
+bool waitFor(const std::function<bool()>& done, double seconds = kDeadline);
+
+// A fresh $XDG_DATA_HOME, $XDG_CONFIG_HOME and $XDG_CACHE_HOME, removed at the end.
+class ScratchHome {
+ public:
+  ScratchHome();
+  ~ScratchHome();
+  // Points the XDG variables at this home for whatever starts next.
+  void use() const;
+  const std::string& root() const { return root_; }
+  std::string dataHome() const { return root_ + "/data"; }
+  std::vector<std::string> environment() const;
+
+ private:
+  std::string root_;
+};
+
+// A copy of the app's bundle that a test may change.
+std::string copyOfBundle(const std::string& into);
+// The build tree's bundle folder.
+std::string buildBundle();
+
+// Runs JavaScript in a web view and waits for its text result.
+std::string evaluate(gtk::DesktopWebView& view, const std::string& script);
+// Clicks an element of the page by id, as the page's own script would.
+void clickElement(gtk::DesktopWebView& view, const std::string& id);
+
+// The app launched in this process on the desktop platform.
+class AppRun {
+ public:
+  struct Options {
+    std::string origin;               // PWK_SERVICE_ORIGIN
+    std::string network = "online";  // PWK_TEST_NETWORK
+    std::optional<std::string> bundle;  // PWK_BUNDLE_DIR
+  };
+  AppRun(const ScratchHome& home, Options options);
+  ~AppRun();
+
+  gtk::AppSession& session() { return *session_; }
+  gtk::StackWindow& window() { return session_->platform().window(); }
+  // The web view of the page on top of the stack.
+  std::shared_ptr<gtk::DesktopWebView> topWebView();
+  std::string barTitle() { return window().bar().title(); }
+  // Every title the bar has shown, in order.
+  const std::vector<std::string>& titles() const { return titles_; }
+  // Lines the app wrote to its log.
+  std::shared_ptr<test::RecordingLog> log() const { return log_; }
+
+  // Waits until the top page's document holds `text` in its URL.
+  bool waitForDocument(const std::string& urlPart);
+  // Clicks the element of the top page.
+  void tap(const std::string& id) { clickElement(*topWebView(), id); }
+  std::string js(const std::string& script) { return evaluate(*topWebView(), script); }
+
+ private:
+  static void onTitle(GObject*, GParamSpec*, gpointer);
+  std::unique_ptr<gtk::AppSession> session_;
+  std::shared_ptr<test::RecordingLog> log_ = std::make_shared<test::RecordingLog>();
+  std::vector<std::string> titles_;
+};
+
+// HTML of a fixture page with a title and a body.
+std::string page(const std::string& title, const std::string& body = "");
+
+}  // namespace pwk::e2e

@@ -1,0 +1,227 @@
+// The desktop web view against a loopback server: navigation types, load
+// events, error codes, script results and HTML with a base URL, as the app's
+// page controller relies on them.
+#include <gtest/gtest.h>
+
+#include "platform/gtk/DesktopPlatform.h"
+#include "platform/gtk/FolderBundle.h"
+#include "tests/e2e/E2EHarness.h"
+
+namespace pwk::e2e {
+namespace {
+
+struct Asked {
+  std::string url;
+  NavigationType type;
+};
+
+class RecordingDelegate : public WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest& request, NavigationType type) override {
+    asked.push_back({request.url, type});
+    return !refuse || !refuse(request.url);
+  }
+  void webViewDidStartLoad(WebView&) override { ++started; }
+  void webViewDidFinishLoad(WebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(WebView&, const Error& error) override { failures.push_back(error); }
+
+  std::optional<Asked> lastAskedFor(const std::string& part) const {
+    for (auto it = asked.rbegin(); it != asked.rend(); ++it) {
+      if (it->url.find(part) != std::string::npos) return *it;
+    }
+    return std::nullopt;
+  }
+  std::vector<Asked> asked;
+  std::function<bool(const std::string&)> refuse;
+  int started = 0;
+  int finished = 0;
+  std::vector<Error> failures;
+};
+
+class WebEngine : public testing::Test {
+ protected:
+  void SetUp() override {
+    home.use();
+    platform = std::make_unique<gtk::DesktopPlatform>(nullptr);
+    view = std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeWebView({0, 0, 375, 667}));
+    ASSERT_TRUE(view);
+    view->setDelegate(delegate);
+    platform->window().pushPage(view, false);
+    platform->window().showWindow();
+  }
+  void TearDown() override {
+    view.reset();
+    platform.reset();
+  }
+
+  void load(const std::string& path) {
+    int before = delegate->finished;
+    URLRequest request;
+    request.url = server.origin() + path;
+    view->loadRequest(request);
+    ASSERT_TRUE(waitFor([&] { return delegate->finished > before; })) << path;
+  }
+
+  ScratchHome home;
+  test::SoupTestServer server;
+  std::unique_ptr<gtk::DesktopPlatform> platform;
+  std::shared_ptr<gtk::DesktopWebView> view;
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+struct TypeCase {
+  const char* name;
+  const char* script;
+  const char* target;  // part of the URL the navigation goes to
+  NavigationType type;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
+class WebEngineNavigationTypes : public WebEngine, public testing::WithParamInterface<TypeCase> {};
+
+// WebKit's own types reach the delegate unchanged. A link clicked by the
+// page's script (element.click()) counts as a clicked link, which is how the
+// tests below tap links.
+TEST_P(WebEngineNavigationTypes, ReachTheDelegateAsWebKitReportsThem) {
+  const auto& c = GetParam();
+  server.serve("/start", reply(200,
+                               page("start", "<a id='link' href='/target?k=link'>go</a>"
+                                             "<form id='get' action='/target'><input name='k' value='form'></form>"
+                                             "<form id='post' method='post' action='/target?k=post'>"
+                                             "<input name='v' value='1'></form>"),
+                               "text/html"));
+  server.serve("/target", reply(200, page("target", "<a id='back' href='javascript:history.back()'>b</a>"),
+                                "text/html"));
+  load("/start");
+  delegate->asked.clear();
+  evaluate(*view, c.script);
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor(c.target).has_value(); })) << c.name;
+  EXPECT_EQ(delegate->lastAskedFor(c.target)->type, c.type) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebEngineNavigationTypes,
+    testing::Values(
+        TypeCase{"link", "document.getElementById('link').click(); ''", "k=link", NavigationType::LinkClicked},
+        TypeCase{"form", "document.getElementById('get').submit(); ''", "k=form", NavigationType::FormSubmitted},
+        TypeCase{"script", "location.href = '/target?k=script'; ''", "k=script", NavigationType::Other},
+        TypeCase{"reload", "location.reload(); ''", "/start", NavigationType::Reload}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebEngine, BackAndResubmitAreTheirOwnTypes) {
+  server.serve("/start", reply(200,
+                               page("start", "<form id='post' method='post' action='/posted'>"
+                                             "<input name='v' value='1'></form>"),
+                               "text/html"));
+  server.serve("/posted", reply(200, page("posted"), "text/html"));
+  load("/start");
+  int before = delegate->finished;
+  evaluate(*view, "document.getElementById('post').submit(); ''");
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > before; }));
+  EXPECT_EQ(delegate->lastAskedFor("/posted")->type, NavigationType::FormSubmitted);
+
+  delegate->asked.clear();
+  view->reload();
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("/posted").has_value(); }));
+  EXPECT_EQ(delegate->lastAskedFor("/posted")->type, NavigationType::FormResubmitted);
+
+  delegate->asked.clear();
+  evaluate(*view, "history.back(); ''");
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("/start").has_value(); }));
+  EXPECT_EQ(delegate->lastAskedFor("/start")->type, NavigationType::BackForward);
+}
+
+TEST_F(WebEngine, ARefusedNavigationLeavesThePageAsItWas) {
+  server.serve("/start", reply(200, page("start", "<a id='link' href='pwkcallback://getDeviceID'>x</a>"), "text/html"));
+  load("/start");
+  delegate->refuse = [](const std::string& url) { return url.rfind("pwkcallback:", 0) == 0; };
+  int started = delegate->started;
+  clickElement(*view, "link");
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("pwkcallback://getDeviceID").has_value(); }));
+  // One more round trip to the page, so that a load would have started by now.
+  EXPECT_EQ(evaluate(*view, "document.title"), "start");
+  EXPECT_EQ(delegate->started, started);
+  EXPECT_TRUE(delegate->failures.empty());
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/start");
+}
+
+TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
+  struct Case {
+    const char* name;
+    std::string url;
+    long code;
+  };
+  const Case cases[] = {
+      {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/", Error::kCannotConnectToHost},
+      {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL},
+  };
+  for (const auto& c : cases) {
+    delegate->failures.clear();
+    int finished = delegate->finished;
+    URLRequest request;
+    request.url = c.url;
+    view->loadRequest(request);
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); })) << c.name;
+    EXPECT_EQ(delegate->failures.front().code, c.code) << c.name << ": " << delegate->failures.front().description;
+    // The "finished" that WebKit sends after a failure is not a finished load.
+    waitFor([&] { return !webkit_web_view_is_loading(view->engineView()); });
+    EXPECT_EQ(delegate->finished, finished) << c.name;
+  }
+}
+
+TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
+  Reply hold;
+  hold.never = true;
+  server.serve("/slow", hold);
+  server.serve("/fast", reply(200, page("fast"), "text/html"));
+  URLRequest slow;
+  slow.url = server.origin() + "/slow";
+  view->loadRequest(slow);
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& r : server.requests()) {
+      if (r.path == "/slow") return true;
+    }
+    return false;
+  }));
+  load("/fast");
+  ASSERT_FALSE(delegate->failures.empty());
+  EXPECT_EQ(delegate->failures.front().code, Error::kCancelled) << delegate->failures.front().description;
+  EXPECT_EQ(evaluate(*view, "document.title"), "fast");
+}
+
+TEST_F(WebEngine, ScriptResultsAreTextOrEmpty) {
+  server.serve("/start", reply(200, page("The Title", "<p id='p'>x</p>"), "text/html"));
+  load("/start");
+  const std::pair<const char*, const char*> cases[] = {
+      {"'abc'", "abc"},
+      {"document.title", "The Title"},
+      {"1 + 1", ""},
+      {"undefined", ""},
+      {"({a: 1})", ""},
+      {"throw new Error('boom')", ""},
+      {"document.getElementById('p').innerHTML = 12", ""},
+      {"document.getElementById('p').innerHTML", "12"},
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(evaluate(*view, script), expected) << script;
+}
+
+TEST_F(WebEngine, HTMLWithABaseResolvesInsideTheBaseFolder) {
+  gtk::FolderBundle bundle(gtk::FolderBundle::locate());
+  std::string base = bundle.bundleURL();
+  ASSERT_EQ(base.back(), '/');
+  base.pop_back();  // the view must put it back
+  int finished = delegate->finished;
+  view->loadHTMLString(page("local", "<img id='i' src='navbg.png'>"), base);
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > finished; }));
+  EXPECT_EQ(view->mainDocumentURL(), bundle.bundleURL());
+  EXPECT_EQ(evaluate(*view, "document.getElementById('i').src"), bundle.bundleURL() + "navbg.png");
+  // The load of the HTML is asked about as a navigation to the base itself,
+  // so a file base passes a network gate.
+  auto asked = delegate->lastAskedFor(bundle.bundleURL());
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->type, NavigationType::Other);
+}
+
+}  // namespace
+}  // namespace pwk::e2e
