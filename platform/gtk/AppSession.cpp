@@ -1,5 +1,7 @@
 #include "platform/gtk/AppSession.h"
 
+#include <vector>
+
 namespace pwk::gtk {
 
 AppSession::AppSession(GtkApplication* app, MakeDelegate makeDelegate)
@@ -7,17 +9,40 @@ AppSession::AppSession(GtkApplication* app, MakeDelegate makeDelegate)
       platform_(std::make_unique<DesktopPlatform>(app)),
       process_(std::make_unique<Process>(platform_->platform())) {}
 
+namespace {
+// How long quitting waits for background work (an update fetch) to finish.
+constexpr double kDrainSeconds = 5;
+}  // namespace
+
 AppSession::~AppSession() {
   if (delegate_) delegate_->applicationWillTerminate();
   activity_.reset();
+  // Background work may wait for the main thread or hold the delegate: let it
+  // finish while the main loop still runs, so that the delegate, the window
+  // and the pages are released here, on the main thread.
+  auto& global = platform_->global();
+  gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kDrainSeconds * G_USEC_PER_SEC);
+  while (!global.idle() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  bool drained = global.idle();
+  if (drained) {
+    delegate_.reset();
+  } else {
+    // Still running: it must not be the one to release the app, nor find
+    // the process gone. Both stay until the process exits.
+    static std::vector<std::shared_ptr<void>> kept;
+    kept.push_back(delegate_);
+    kept.push_back(std::shared_ptr<Process>(std::move(process_)));
+    kept.push_back(platform_->platform().global);
+  }
   delegate_.reset();
-  // A background task may be blocked waiting for the main thread, which no
-  // longer runs: the worker pool is left to the process's exit rather than
-  // joined here, where that wait would never end.
-  static std::vector<std::shared_ptr<GlobalQueue>> unjoined;
-  unjoined.push_back(platform_->platform().global);
   process_.reset();
-  platform_.reset();
+  if (drained) {
+    platform_.reset();
+  } else {
+    (void)platform_.release();
+  }
 }
 
 void AppSession::launch() {

@@ -24,8 +24,8 @@ gboolean onMainWindowDelete(GtkWidget*, GdkEvent*, gpointer app) {
 void onStartup(GApplication* app, gpointer data) {
   auto* running = static_cast<Running*>(data);
   running->session = std::make_unique<gtk::AppSession>(GTK_APPLICATION(app), running->makeDelegate);
-  g_signal_connect(running->session->platform().window().window(), "delete-event", G_CALLBACK(onMainWindowDelete),
-                   app);
+  g_signal_connect(running->session->platform().window().window(), "delete-event",
+                   G_CALLBACK(onMainWindowDelete), app);
 }
 
 void onActivate(GApplication*, gpointer data) {
@@ -47,11 +47,13 @@ void onShutdown(GApplication*, gpointer data) { static_cast<Running*>(data)->ses
 
 }  // namespace
 
-int UIApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
+int UIApplicationMain(int argc, char** argv,
+                      std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
   Running running{std::move(makeDelegate), nullptr};
   // One instance per session: a second invocation hands its URLs to the
   // running one and exits.
-  gtk::GObjectPtr<GtkApplication> app(gtk_application_new("com.pellowick.pellowick", G_APPLICATION_HANDLES_OPEN));
+  gtk::GObjectPtr<GtkApplication> app(
+      gtk_application_new("com.pellowick.pellowick", G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(app.get(), "startup", G_CALLBACK(onStartup), &running);
   g_signal_connect(app.get(), "activate", G_CALLBACK(onActivate), &running);
   g_signal_connect(app.get(), "open", G_CALLBACK(onOpen), &running);

@@ -25,7 +25,8 @@ std::string DesktopDevice::versionIdFromOsRelease(const std::string& text) {
     if (line.rfind("VERSION_ID=", 0) != 0) continue;
     std::string value = line.substr(11);
     while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
     return value;

@@ -22,7 +22,8 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   alerts_ = std::make_shared<DialogAlerts>(window_, bundle_, main);
   auto& p = platform_;
   p.main = main;
-  p.global = std::make_shared<GlibGlobalQueue>();
+  global_ = std::make_shared<DrainableGlobalQueue>(std::make_shared<GlibGlobalQueue>());
+  p.global = global_;
   p.log = std::make_shared<GlibLog>();
   p.bundle = bundle_;
   p.keychain = std::make_shared<FileKeychain>();

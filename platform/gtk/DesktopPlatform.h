@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "platform/Platform.h"
-#include "platform/gtk/DialogAlerts.h"
 #include "platform/gtk/DesktopUIFactory.h"
+#include "platform/gtk/DialogAlerts.h"
+#include "platform/gtk/DrainableGlobalQueue.h"
 #include "platform/gtk/FolderBundle.h"
 #include "platform/gtk/NetworkStatusSource.h"
 #include "platform/gtk/StackWindow.h"
@@ -33,6 +34,7 @@ class DesktopPlatform {
   NetworkStatusSource& network() { return *network_; }
   FolderBundle& bundle() { return *bundle_; }
   StatisticsReporterStandIn& statistics() { return *statistics_; }
+  DrainableGlobalQueue& global() { return *global_; }
 
  private:
   std::shared_ptr<FolderBundle> bundle_;
@@ -41,6 +43,7 @@ class DesktopPlatform {
   std::shared_ptr<DialogAlerts> alerts_;
   std::shared_ptr<NetworkStatusSource> network_;
   std::shared_ptr<StatisticsReporterStandIn> statistics_;
+  std::shared_ptr<DrainableGlobalQueue> global_;
   Platform platform_;
 };
 

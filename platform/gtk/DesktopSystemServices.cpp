@@ -19,7 +19,8 @@ std::string ClipboardPasteboard::string() {
 bool ShowURIOpener::openURL(const std::string& url) {
   if (url.empty() || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return false;
   GError* error = nullptr;
-  gboolean opened = gtk_show_uri_on_window(window_ ? window_() : nullptr, url.c_str(), GDK_CURRENT_TIME, &error);
+  gboolean opened =
+      gtk_show_uri_on_window(window_ ? window_() : nullptr, url.c_str(), GDK_CURRENT_TIME, &error);
   if (error) g_error_free(error);
   return opened;
 }

@@ -46,8 +46,8 @@ WebKitWebView* DesktopUIFactory::newEngineView() {
   std::erase_if(webViews_, [](const auto& weak) { return weak.expired(); });
   if (!webViews_.empty()) {
     if (auto related = webViews_.front().lock()) {
-      return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->engineView(), "settings",
-                                          settings_.get(), nullptr));
+      return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->engineView(),
+                                          "settings", settings_.get(), nullptr));
     }
   }
   return WEBKIT_WEB_VIEW(

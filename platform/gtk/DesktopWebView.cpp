@@ -37,8 +37,9 @@ DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view)
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
-  std::static_pointer_cast<WebScrollView>(scrollView())
-      ->setOnSubview([this](const std::shared_ptr<View>& v) { attachToScrollView(v); });
+  std::static_pointer_cast<WebScrollView>(scrollView())->setOnSubview([this](const std::shared_ptr<View>& v) {
+    attachToScrollView(v);
+  });
 }
 
 DesktopWebView::~DesktopWebView() {
@@ -81,7 +82,8 @@ void DesktopWebView::setBackgroundColor(Color color) {
 void DesktopWebView::loadRequest(const URLRequest& request) {
   GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
-    for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : request.headers)
+      soup_message_headers_replace(headers, name.c_str(), value.c_str());
   }
   webkit_web_view_load_request(view_.get(), uriRequest.get());
 }
@@ -96,8 +98,8 @@ void DesktopWebView::loadHTMLString(const std::string& html, const std::string& 
 
 void DesktopWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
   auto* pending = new PendingScript{std::move(completion)};
-  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, scripts_.get(), onScriptFinished, pending);
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, scripts_.get(), onScriptFinished, pending);
 }
 
 void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
@@ -156,7 +158,8 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
   auto keep = self->shared_from_this();
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       if (self->decideNavigation(action)) {
         webkit_policy_decision_use(decision);
       } else {
@@ -167,7 +170,8 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // The app has one page per web view: a link or script asking for a new
       // window gets the same policy, and loads here if let through.
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       GObjectPtr<WebKitURIRequest> request(
           WEBKIT_URI_REQUEST(g_object_ref(webkit_navigation_action_get_request(action))));
       bool allowed = self->decideNavigation(action);

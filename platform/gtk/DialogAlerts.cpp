@@ -15,9 +15,9 @@ void DialogAlerts::showAlert(const std::string& title, const std::string& messag
                              const std::string& cancelButtonTitle) {
   // An empty title leaves the message as the alert's only text.
   bool titled = !title.empty();
-  GtkWidget* dialog =
-      gtk_message_dialog_new(window_->window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
-                             GTK_BUTTONS_NONE, "%s", titled ? title.c_str() : message.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      window_->window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", titled ? title.c_str() : message.c_str());
   if (titled && !message.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
   }
@@ -39,13 +39,14 @@ void DialogAlerts::onPlainDestroyed(GtkWidget* dialog, gpointer data) {
   std::erase(static_cast<DialogAlerts*>(data)->plain_, dialog);
 }
 
-std::shared_ptr<UpdateAlert> DialogAlerts::showUpdateAlert(const std::string& title, const std::string& message,
+std::shared_ptr<UpdateAlert> DialogAlerts::showUpdateAlert(const std::string& title,
+                                                           const std::string& message,
                                                            const std::string& cancelButtonTitle,
                                                            const std::string& otherButtonTitle,
                                                            std::function<void(bool)> completion) {
-  auto dialog = std::make_shared<UpdateDialog>(window_, bundle_, main_,
-                                               UpdateDialog::Texts{title, message, cancelButtonTitle, otherButtonTitle},
-                                               std::move(completion));
+  auto dialog = std::make_shared<UpdateDialog>(
+      window_, bundle_, main_, UpdateDialog::Texts{title, message, cancelButtonTitle, otherButtonTitle},
+      std::move(completion));
   updates_.push_back(dialog);
   std::weak_ptr<UpdateDialog> weak = dialog;
   dialog->show([this, weak] {

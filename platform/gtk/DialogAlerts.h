@@ -17,7 +17,8 @@ namespace pwk::gtk {
 // above the ones already open, which come back as it ends.
 class DialogAlerts : public Alerts {
  public:
-  DialogAlerts(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main)
+  DialogAlerts(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle,
+               std::shared_ptr<MainQueue> main)
       : window_(std::move(window)), bundle_(std::move(bundle)), main_(std::move(main)) {}
   ~DialogAlerts() override;
 

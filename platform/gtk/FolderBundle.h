@@ -15,8 +15,7 @@ class FolderBundle : public Bundle {
   // share/pellowick beside its bin/; else the folders known at build time.
   static std::string locate();
 
-  std::optional<std::string> pathForResource(const std::string& name,
-                                             const std::string& type) const override;
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const override;
   std::optional<std::string> contentsOfFile(const std::string& path) const override;
   std::string bundleURL() const override;
   std::string bundleVersion() const override;

@@ -59,7 +59,9 @@ void HeaderNavigationBar::setAppearanceTintColor(Color color) {
   restyle();
 }
 
-void HeaderNavigationBar::setTitle(const std::string& title) { gtk_label_set_text(GTK_LABEL(title_), title.c_str()); }
+void HeaderNavigationBar::setTitle(const std::string& title) {
+  gtk_label_set_text(GTK_LABEL(title_), title.c_str());
+}
 
 std::string HeaderNavigationBar::title() const { return gtk_label_get_text(GTK_LABEL(title_)); }
 
@@ -83,9 +85,9 @@ void HeaderNavigationBar::restyle() {
     css += " background-image: none; background-color: " + cssColor(*barTint_) + ";";
   } else if (!backgroundImage_.empty()) {
     auto dot = backgroundImage_.rfind('.');
-    auto path = dot == std::string::npos
-                    ? bundle_->pathForResource(backgroundImage_, "")
-                    : bundle_->pathForResource(backgroundImage_.substr(0, dot), backgroundImage_.substr(dot + 1));
+    auto path = dot == std::string::npos ? bundle_->pathForResource(backgroundImage_, "")
+                                         : bundle_->pathForResource(backgroundImage_.substr(0, dot),
+                                                                    backgroundImage_.substr(dot + 1));
     if (path) {
       GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
       css += std::string(" background-image: url('") + uri.get() + "'); background-size: 100% 100%;";
@@ -93,9 +95,11 @@ void HeaderNavigationBar::restyle() {
   }
   css += " }\n#pwk-navigation-title {";
   if (titleAttributes_) {
-    if (!titleAttributes_->fontName.empty()) css += " font-family: \"" + titleAttributes_->fontName + "\", sans-serif;";
+    if (!titleAttributes_->fontName.empty())
+      css += " font-family: \"" + titleAttributes_->fontName + "\", sans-serif;";
     if (titleAttributes_->fontSize > 0) {
-      css += " font-size: " + std::to_string(static_cast<int>(std::lround(titleAttributes_->fontSize))) + "px;";
+      css +=
+          " font-size: " + std::to_string(static_cast<int>(std::lround(titleAttributes_->fontSize))) + "px;";
     }
     css += " color: " + cssColor(titleAttributes_->textColor) + ";";
   }

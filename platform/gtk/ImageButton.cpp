@@ -51,16 +51,18 @@ void ImageButton::setTitle(const std::string& title) { gtk_label_set_text(GTK_LA
 
 void ImageButton::refreshLook() {
   const auto& s = style();
-  std::string css = "#pwk-image-button { padding: 0; margin: 0; border: none; box-shadow: none; min-height: 0;"
-                    " min-width: 0; background-color: transparent;";
+  std::string css =
+      "#pwk-image-button { padding: 0; margin: 0; border: none; box-shadow: none; min-height: 0;"
+      " min-width: 0; background-color: transparent;";
   if (!s.backgroundImage.empty()) {
     auto dot = s.backgroundImage.rfind('.');
-    auto path = dot == std::string::npos
-                    ? bundle_->pathForResource(s.backgroundImage, "")
-                    : bundle_->pathForResource(s.backgroundImage.substr(0, dot), s.backgroundImage.substr(dot + 1));
+    auto path = dot == std::string::npos ? bundle_->pathForResource(s.backgroundImage, "")
+                                         : bundle_->pathForResource(s.backgroundImage.substr(0, dot),
+                                                                    s.backgroundImage.substr(dot + 1));
     if (path) {
       GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
-      css += std::string(" background-image: url('") + uri.get() + "'); background-size: 100% 100%;"
+      css += std::string(" background-image: url('") + uri.get() +
+             "'); background-size: 100% 100%;"
              " background-repeat: no-repeat;";
     }
   }

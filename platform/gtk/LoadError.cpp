@@ -58,8 +58,8 @@ Error loadErrorFrom(const GError* error) {
   Error result;
   if (!error) return result;
   result.code = codeFor(error);
-  result.description = std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code) + ": " +
-                       (error->message ? error->message : "");
+  result.description = std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code) +
+                       ": " + (error->message ? error->message : "");
   return result;
 }
 

@@ -19,6 +19,8 @@ bool NetworkReachabilityMonitor::startNotifier() {
   return true;
 }
 
-void NetworkReachabilityMonitor::post() { center_->postNotification(kReachabilityChangedNotification, static_cast<ReachabilityMonitor*>(this)); }
+void NetworkReachabilityMonitor::post() {
+  center_->postNotification(kReachabilityChangedNotification, static_cast<ReachabilityMonitor*>(this));
+}
 
 }  // namespace pwk::gtk

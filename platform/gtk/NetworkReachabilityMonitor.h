@@ -15,7 +15,10 @@ class NetworkReachabilityMonitor : public ReachabilityMonitor,
  public:
   NetworkReachabilityMonitor(std::string host, std::shared_ptr<NetworkStatusSource> source,
                              std::shared_ptr<NotificationCenter> center, std::shared_ptr<MainQueue> main)
-      : host_(std::move(host)), source_(std::move(source)), center_(std::move(center)), main_(std::move(main)) {}
+      : host_(std::move(host)),
+        source_(std::move(source)),
+        center_(std::move(center)),
+        main_(std::move(main)) {}
   ~NetworkReachabilityMonitor() override;
 
   bool startNotifier() override;

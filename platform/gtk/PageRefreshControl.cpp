@@ -22,8 +22,9 @@ PageRefreshControl::PageRefreshControl() : revealer_(retain(GTK_REVEALER(gtk_rev
   gtk_box_pack_start(GTK_BOX(band), label_, TRUE, TRUE, 0);
   gtk_label_set_xalign(GTK_LABEL(label_), 0);
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), "#pwk-refresh-band { background-color: rgba(240,240,240,0.95);"
-                                             " color: #555; font-size: 13px; }",
+  gtk_css_provider_load_from_data(css.get(),
+                                  "#pwk-refresh-band { background-color: rgba(240,240,240,0.95);"
+                                  " color: #555; font-size: 13px; }",
                                   -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(band), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -37,7 +37,8 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   dim_ = gtk_event_box_new();
   gtk_widget_set_name(dim_, "pwk-dim");
   GObjectPtr<GtkCssProvider> dimCss(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(dimCss.get(), "#pwk-dim { background-color: rgba(0,0,0,0.25); }", -1, nullptr);
+  gtk_css_provider_load_from_data(dimCss.get(), "#pwk-dim { background-color: rgba(0,0,0,0.25); }", -1,
+                                  nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(dim_), GTK_STYLE_PROVIDER(dimCss.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_widget_set_no_show_all(dim_, TRUE);
@@ -87,9 +88,9 @@ void StackWindow::pushPage(std::shared_ptr<View> page, bool animated) {
   gtk_widget_show(widget);
   std::string name = "page-" + std::to_string(++serial_);
   gtk_stack_add_named(stack_, widget, name.c_str());
-  gtk_stack_set_visible_child_full(stack_, name.c_str(),
-                                   animated && !pages_.empty() ? GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT
-                                                               : GTK_STACK_TRANSITION_TYPE_NONE);
+  gtk_stack_set_visible_child_full(
+      stack_, name.c_str(),
+      animated && !pages_.empty() ? GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT : GTK_STACK_TRANSITION_TYPE_NONE);
   pages_.push_back(std::move(page));
 }
 
@@ -99,9 +100,9 @@ void StackWindow::popPage(bool animated) {
   pages_.pop_back();
   if (!pages_.empty()) {
     if (GtkWidget* below = widgetOf(*pages_.back())) {
-      gtk_stack_set_visible_child_full(stack_, nameOf(below).c_str(),
-                                       animated ? GTK_STACK_TRANSITION_TYPE_SLIDE_RIGHT
-                                                : GTK_STACK_TRANSITION_TYPE_NONE);
+      gtk_stack_set_visible_child_full(
+          stack_, nameOf(below).c_str(),
+          animated ? GTK_STACK_TRANSITION_TYPE_SLIDE_RIGHT : GTK_STACK_TRANSITION_TYPE_NONE);
     }
   }
   if (!gtk_stack_get_transition_running(stack_)) dropLeavingPages();

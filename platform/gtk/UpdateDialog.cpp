@@ -21,8 +21,8 @@ GtkWidget* named(GtkWidget* widget, const char* name) {
 
 }  // namespace
 
-UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
-                           Texts texts, std::function<void(bool)> completion)
+UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle,
+                           std::shared_ptr<MainQueue> main, Texts texts, std::function<void(bool)> completion)
     : stackWindow_(window),
       bundle_(std::move(bundle)),
       main_(std::move(main)),

@@ -23,8 +23,8 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
   struct Texts {
     std::string title, message, cancelTitle, otherTitle;
   };
-  UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle, std::shared_ptr<MainQueue> main,
-               Texts texts, std::function<void(bool cancelled)> completion);
+  UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle,
+               std::shared_ptr<MainQueue> main, Texts texts, std::function<void(bool cancelled)> completion);
   ~UpdateDialog() override;
 
   // Shows it; onEnded runs once a button has ended it.

@@ -30,7 +30,8 @@ gboolean WindowActivity::onUnmapEvent(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean WindowActivity::onStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<WindowActivity*>(data);
-  self->iconified_ = (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0;
+  self->iconified_ =
+      (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0;
   self->scheduleUpdate();
   return FALSE;
 }

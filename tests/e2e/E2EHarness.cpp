@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "app/FNRAppDelegate.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -19,7 +20,8 @@ void removeTree(const std::string& path) {
   if (dir) {
     while (const char* name = g_dir_read_name(dir)) {
       std::string child = path + "/" + name;
-      if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK)) {
+      if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) &&
+          !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK)) {
         removeTree(child);
       } else {
         g_unlink(child.c_str());
@@ -84,8 +86,13 @@ std::string evaluate(gtk::DesktopWebView& view, const std::string& script) {
   return pending->text;
 }
 
-void clickElement(gtk::DesktopWebView& view, const std::string& id) {
-  evaluate(view, "document.getElementById('" + id + "').click(); ''");
+void clickElement(gtk::DesktopWebView& view, const std::string& selector) {
+  EXPECT_EQ(evaluate(view,
+                     "(function (e) { if (!e) return 'missing'; e.click(); return 'clicked'; })"
+                     "(document.querySelector(" +
+                         nlohmann::json(selector).dump() + "))"),
+            "clicked")
+      << selector;
 }
 
 std::string page(const std::string& title, const std::string& body) {

@@ -48,15 +48,16 @@ std::string buildBundle();
 
 // Runs JavaScript in a web view and waits for its text result.
 std::string evaluate(gtk::DesktopWebView& view, const std::string& script);
-// Clicks an element of the page by id, as the page's own script would.
-void clickElement(gtk::DesktopWebView& view, const std::string& id);
+// Clicks the element a CSS selector finds, by the page's own script:
+// WebKit reports that as a clicked link, as it does a pointer tap.
+void clickElement(gtk::DesktopWebView& view, const std::string& selector);
 
 // The app launched in this process on the desktop platform.
 class AppRun {
  public:
   struct Options {
-    std::string origin;               // PWK_SERVICE_ORIGIN
-    std::string network = "online";  // PWK_TEST_NETWORK
+    std::string origin;                 // PWK_SERVICE_ORIGIN
+    std::string network = "online";     // PWK_TEST_NETWORK
     std::optional<std::string> bundle;  // PWK_BUNDLE_DIR
   };
   AppRun(const ScratchHome& home, Options options);
@@ -74,8 +75,8 @@ class AppRun {
 
   // Waits until the top page's document holds `text` in its URL.
   bool waitForDocument(const std::string& urlPart);
-  // Clicks the element of the top page.
-  void tap(const std::string& id) { clickElement(*topWebView(), id); }
+  // Clicks an element of the top page.
+  void tap(const std::string& selector) { clickElement(*topWebView(), selector); }
   std::string js(const std::string& script) { return evaluate(*topWebView(), script); }
 
  private:

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+// Last: its macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 pid_t xvfb = 0;
@@ -23,8 +26,9 @@ void stopXvfb() {
   }
 }
 
-// Starts Xvfb on a display number it picks itself and points DISPLAY at it.
-bool startXvfb() {
+// Starts Xvfb on display `number` and points DISPLAY at it once the server
+// accepts connections. False when the number is taken (that server exits).
+bool startXvfb(int number) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   xvfb = fork();
@@ -37,18 +41,22 @@ bool startXvfb() {
       dup2(devnull, STDERR_FILENO);
     }
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+    std::string display = ":" + std::to_string(number);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+           "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
-  char number[16] = {};
-  ssize_t n = read(fds[0], number, sizeof number - 1);
+  char reported[16] = {};
+  ssize_t n = read(fds[0], reported, sizeof reported - 1);
   close(fds[0]);
-  if (n <= 0) return false;
-  std::string display = ":" + std::string(number, strcspn(number, "\n"));
+  if (n <= 0) {
+    waitpid(xvfb, nullptr, 0);
+    xvfb = 0;
+    return false;
+  }
+  std::string display = ":" + std::string(reported, strcspn(reported, "\n"));
   setenv("DISPLAY", display.c_str(), 1);
-  std::atexit(stopXvfb);
   return true;
 }
 
@@ -59,10 +67,25 @@ int main(int argc, char** argv) {
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
-    if (!startXvfb()) {
+    // Tests run side by side, each with a display of its own: start from a
+    // number of this process's own and move on while a number is taken.
+    bool ready = false;
+    int first = 200 + static_cast<int>(getpid() % 2000);
+    for (int number = first; number < first + 40 && !ready; ++number) {
+      if (!startXvfb(number)) continue;
+      if (Display* display = XOpenDisplay(nullptr)) {
+        XCloseDisplay(display);
+        ready = true;
+      } else {
+        stopXvfb();
+        xvfb = 0;
+      }
+    }
+    if (!ready) {
       std::fprintf(stderr, "no display and no Xvfb to make one\n");
       return 1;
     }
+    std::atexit(stopXvfb);
   }
   // Switches WebKit documents for machines without a GPU and containers where
   // its sandbox cannot start; the product itself never sets them.

@@ -64,7 +64,8 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     return;
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
+                               "no-store");
   soup_server_message_set_response(message, mimeType(file), SOUP_MEMORY_TAKE, data, length);
 }
 

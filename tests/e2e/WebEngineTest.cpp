@@ -86,10 +86,11 @@ class WebEngineNavigationTypes : public WebEngine, public testing::WithParamInte
 TEST_P(WebEngineNavigationTypes, ReachTheDelegateAsWebKitReportsThem) {
   const auto& c = GetParam();
   server.serve("/start", reply(200,
-                               page("start", "<a id='link' href='/target?k=link'>go</a>"
-                                             "<form id='get' action='/target'><input name='k' value='form'></form>"
-                                             "<form id='post' method='post' action='/target?k=post'>"
-                                             "<input name='v' value='1'></form>"),
+                               page("start",
+                                    "<a id='link' href='/target?k=link'>go</a>"
+                                    "<form id='get' action='/target'><input name='k' value='form'></form>"
+                                    "<form id='post' method='post' action='/target?k=post'>"
+                                    "<input name='v' value='1'></form>"),
                                "text/html"));
   server.serve("/target", reply(200, page("target", "<a id='back' href='javascript:history.back()'>b</a>"),
                                 "text/html"));
@@ -100,19 +101,22 @@ TEST_P(WebEngineNavigationTypes, ReachTheDelegateAsWebKitReportsThem) {
   EXPECT_EQ(delegate->lastAskedFor(c.target)->type, c.type) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WebEngineNavigationTypes,
-    testing::Values(
-        TypeCase{"link", "document.getElementById('link').click(); ''", "k=link", NavigationType::LinkClicked},
-        TypeCase{"form", "document.getElementById('get').submit(); ''", "k=form", NavigationType::FormSubmitted},
-        TypeCase{"script", "location.href = '/target?k=script'; ''", "k=script", NavigationType::Other},
-        TypeCase{"reload", "location.reload(); ''", "/start", NavigationType::Reload}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WebEngineNavigationTypes,
+                         testing::Values(TypeCase{"link", "document.getElementById('link').click(); ''",
+                                                  "k=link", NavigationType::LinkClicked},
+                                         TypeCase{"form", "document.getElementById('get').submit(); ''",
+                                                  "k=form", NavigationType::FormSubmitted},
+                                         TypeCase{"script", "location.href = '/target?k=script'; ''",
+                                                  "k=script", NavigationType::Other},
+                                         TypeCase{"reload", "location.reload(); ''", "/start",
+                                                  NavigationType::Reload}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebEngine, BackAndResubmitAreTheirOwnTypes) {
   server.serve("/start", reply(200,
-                               page("start", "<form id='post' method='post' action='/posted'>"
-                                             "<input name='v' value='1'></form>"),
+                               page("start",
+                                    "<form id='post' method='post' action='/posted'>"
+                                    "<input name='v' value='1'></form>"),
                                "text/html"));
   server.serve("/posted", reply(200, page("posted"), "text/html"));
   load("/start");
@@ -133,11 +137,12 @@ TEST_F(WebEngine, BackAndResubmitAreTheirOwnTypes) {
 }
 
 TEST_F(WebEngine, ARefusedNavigationLeavesThePageAsItWas) {
-  server.serve("/start", reply(200, page("start", "<a id='link' href='pwkcallback://getDeviceID'>x</a>"), "text/html"));
+  server.serve("/start",
+               reply(200, page("start", "<a id='link' href='pwkcallback://getDeviceID'>x</a>"), "text/html"));
   load("/start");
   delegate->refuse = [](const std::string& url) { return url.rfind("pwkcallback:", 0) == 0; };
   int started = delegate->started;
-  clickElement(*view, "link");
+  clickElement(*view, "#link");
   ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("pwkcallback://getDeviceID").has_value(); }));
   // One more round trip to the page, so that a load would have started by now.
   EXPECT_EQ(evaluate(*view, "document.title"), "start");
@@ -153,7 +158,8 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
     long code;
   };
   const Case cases[] = {
-      {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/", Error::kCannotConnectToHost},
+      {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/",
+       Error::kCannotConnectToHost},
       {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL},
   };
   for (const auto& c : cases) {
@@ -163,7 +169,8 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
     request.url = c.url;
     view->loadRequest(request);
     ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); })) << c.name;
-    EXPECT_EQ(delegate->failures.front().code, c.code) << c.name << ": " << delegate->failures.front().description;
+    EXPECT_EQ(delegate->failures.front().code, c.code)
+        << c.name << ": " << delegate->failures.front().description;
     // The "finished" that WebKit sends after a failure is not a finished load.
     waitFor([&] { return !webkit_web_view_is_loading(view->engineView()); });
     EXPECT_EQ(delegate->finished, finished) << c.name;

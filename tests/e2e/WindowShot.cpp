@@ -44,7 +44,8 @@ std::optional<Window> findWindow(Display* display, long pid, int& x, int& y, int
   long bestArea = 0;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
     // With a window manager the client window sits one level down.
     Window candidate = children[i];
     auto p = windowPid(display, candidate);

@@ -1,0 +1,270 @@
+// The app itself, launched in this process on the desktop platform, against a
+// loopback copy of the service: what a user sees and what the service is asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "platform/gtk/ImageButton.h"
+#include "platform/gtk/PageRefreshControl.h"
+#include "tests/e2e/E2EHarness.h"
+
+namespace pwk::e2e {
+namespace {
+
+const std::string kHome =
+    page("Home",
+         "<h1 id='fennrigo_apptitle'>首页</h1>"
+         "<p>version <span id='pellowick_version'>?</span> device <span id='deviceid'></span></p>"
+         "<a id='page2' href='/page2/?from=home'>page 2</a>"
+         "<a id='newopen' href='pwkcallback://newopen?/page2/?via=newopen'>in place</a>"
+         "<a id='getdeviceid' href='pwkcallback://getDeviceID'>id</a>"
+         "<a id='getversion' href='pwkcallback://getVersion'>version</a>"
+         "<a id='copylink' href='pwkcallback://copyLink?text=%E9%82%80%E8%AF%B7%20PW42'>copy</a>"
+         "<script>function GetPhonedvdid(id) {"
+         " document.getElementById('deviceid').textContent = id; }</script>");
+const std::string kPage2 = page("第二页", "<a id='refresh' href='pwkcallback://refresh'>refresh</a>");
+
+class AppShell : public testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve("/home/", reply(200, kHome, "text/html; charset=utf-8"));
+    server.serve("/page2/", reply(200, kPage2, "text/html; charset=utf-8"));
+  }
+
+  void launch(std::string network = "online", std::optional<std::string> bundle = std::nullopt,
+              std::optional<std::string> origin = std::nullopt) {
+    app = std::make_unique<AppRun>(home, AppRun::Options{origin.value_or(server.origin()), network, bundle});
+  }
+
+  std::vector<test::ReceivedRequest> requestsFor(const std::string& path) const {
+    auto all = server.requests();
+    std::vector<test::ReceivedRequest> matching;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(matching),
+                 [&](const auto& r) { return r.path == path; });
+    return matching;
+  }
+  bool waitForRequests(const std::string& path, std::size_t count) {
+    return waitFor([&] { return requestsFor(path).size() >= count; });
+  }
+  std::string bundleURL() { return app->session().platform().bundle().bundleURL(); }
+
+  void TearDown() override { app.reset(); }
+
+  ScratchHome home;
+  test::SoupTestServer server;
+  std::unique_ptr<AppRun> app;
+};
+
+TEST_F(AppShell, HomeIsAskedForWithTheDeviceAndPromotionIds) {
+  std::string bundle = copyOfBundle(home.root() + "/bundle");
+  ASSERT_TRUE(g_file_set_contents((bundle + "/sourceid.dat").c_str(), " PROMO-7\n", -1, nullptr));
+  launch("online", bundle);
+  ASSERT_TRUE(waitForRequests("/home/", 1));
+  std::smatch m;
+  std::string query = requestsFor("/home/").front().query;
+  ASSERT_TRUE(std::regex_match(query, m, std::regex("yjid=([0-9A-F-]{36})&tuiguangid=PROMO-7"))) << query;
+  // The title comes from the page once it has loaded.
+  EXPECT_TRUE(waitFor([&] { return app->barTitle() == "首页"; }));
+  // The root page fills the window under no bar.
+  EXPECT_FALSE(app->window().isBarShown());
+}
+
+TEST_F(AppShell, OfflineShowsTheWifiPageAndItsRetryLoadsHomeOnceOnline) {
+  launch("offline");
+  ASSERT_TRUE(app->waitForDocument(bundleURL()));
+  EXPECT_TRUE(requestsFor("/home/").empty());
+  EXPECT_NE(app->js("document.body.innerText"), "");
+
+  // Offline, the retry only brings the wifi page back.
+  app->tap("a[href='pwkcallback://refresherrorpage']");
+  ASSERT_TRUE(app->waitForDocument(bundleURL()));
+  EXPECT_TRUE(requestsFor("/home/").empty());
+
+  app->session().platform().network().force(ReachableViaWiFi);
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::count(lines.begin(), lines.end(), "The internet is working via WIFI.") > 0;
+  }));
+  app->tap("a[href='pwkcallback://refresherrorpage']");
+  ASSERT_TRUE(waitForRequests("/home/", 1));
+  ASSERT_TRUE(app->waitForDocument("/home/?yjid="));
+  EXPECT_TRUE(waitFor([&] { return app->barTitle() == "首页"; }));
+}
+
+TEST_F(AppShell, ATappedLinkPushesALoadingPageThatTakesItsTitleAndGoesBack) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  app->tap("#page2");
+  ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+  ASSERT_TRUE(app->waitForDocument("/page2/?from=home"));
+  ASSERT_TRUE(waitFor([&] { return app->barTitle() == "第二页"; }));
+  auto loading = std::find(app->titles().begin(), app->titles().end(), "加载中");
+  ASSERT_NE(loading, app->titles().end());
+  EXPECT_NE(std::find(loading, app->titles().end(), "第二页"), app->titles().end());
+  EXPECT_TRUE(app->window().isBarShown());
+  // The home page stays where it was, under the new one.
+  EXPECT_EQ(requestsFor("/home/").size(), 1u);
+
+  auto back = std::dynamic_pointer_cast<gtk::ImageButton>(app->window().bar().leftView());
+  ASSERT_TRUE(back);
+  gtk_button_clicked(GTK_BUTTON(back->widget()));
+  ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 1; }));
+  EXPECT_NE(app->topWebView()->mainDocumentURL().find("/home/"), std::string::npos);
+  ASSERT_TRUE(waitFor([&] { return !app->window().isBarShown(); }));
+}
+
+TEST_F(AppShell, NewopenLoadsInPlaceAndRefreshReloadsThatAddress) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  app->tap("#newopen");
+  ASSERT_TRUE(app->waitForDocument("/page2/?via=newopen"));
+  EXPECT_EQ(app->window().pageCount(), 1u);
+  EXPECT_EQ(app->topWebView()->mainDocumentURL(), server.origin() + "/page2/?via=newopen");
+  ASSERT_EQ(requestsFor("/page2/").size(), 1u);
+
+  app->tap("#refresh");
+  ASSERT_TRUE(waitForRequests("/page2/", 2));
+  EXPECT_EQ(requestsFor("/page2/").back().query, "via=newopen");
+  EXPECT_EQ(app->window().pageCount(), 1u);
+}
+
+TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
+  launch("online", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
+  ASSERT_TRUE(app->waitForDocument(bundleURL()));
+  std::string error = app->js("document.documentElement.outerHTML");
+  std::string errorFile;
+  ASSERT_TRUE(
+      g_file_test((app->session().platform().bundle().folder() + "/error.html").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_NE(error.find("refresherrorpage"), std::string::npos);
+  // The wifi page has the same retry; the error page is the one with its image.
+  EXPECT_NE(error.find("error.svg"), std::string::npos) << error;
+}
+
+TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  std::string query = requestsFor("/home/").front().query;
+  std::string deviceId = query.substr(query.find('=') + 1);
+  app->tap("#getdeviceid");
+  ASSERT_TRUE(
+      waitFor([&] { return app->js("document.getElementById('deviceid').textContent") == deviceId; }));
+  app->tap("#getversion");
+  ASSERT_TRUE(
+      waitFor([&] { return app->js("document.getElementById('pellowick_version').textContent") == "1.3"; }));
+}
+
+TEST_F(AppShell, CopyLinkPutsTheTextOnTheClipboardThenAlerts) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  app->tap("#copylink");
+  auto& alerts = app->session().platform().alerts();
+  ASSERT_TRUE(waitFor([&] { return alerts.openPlainAlerts().size() == 1; }));
+  EXPECT_EQ(app->session().process().platform().pasteboard->string(), "邀请 PW42");
+  GtkWidget* alert = alerts.openPlainAlerts().front();
+  gchar* text = nullptr;
+  g_object_get(alert, "text", &text, nullptr);
+  gtk::GCharPtr owned(text);
+  EXPECT_STREQ(text, "文字已复制到剪切板！");
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(button);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "确定");
+  gtk_button_clicked(GTK_BUTTON(button));
+  EXPECT_TRUE(waitFor([&] { return alerts.openPlainAlerts().empty(); }));
+}
+
+struct UpdateCase {
+  const char* name;
+  const char* minversion;
+  bool forced;
+};
+
+class AppUpdate : public AppShell, public testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(AppUpdate, AServedManifestShowsTheDialog) {
+  const auto& c = GetParam();
+  server.serve(
+      "/update/update.json",
+      reply(200,
+            std::string("{\"version\":\"9.9\",\"minversion\":\"") + c.minversion +
+                "\",\"url\":\"http://127.0.0.1:1/download/\",\"title\":\"新版本\",\"text\":\"快来升级\"}",
+            "application/json"));
+  launch();
+  auto& alerts = app->session().platform().alerts();
+  ASSERT_TRUE(waitFor([&] { return alerts.openUpdateDialogs().size() == 1; }));
+  auto dialog = alerts.openUpdateDialogs().front();
+  EXPECT_EQ(dialog->texts().title, "新版本");
+  EXPECT_EQ(dialog->texts().message, "快来升级");
+  EXPECT_EQ(dialog->texts().otherTitle, "立即升级");
+  EXPECT_EQ(dialog->texts().cancelTitle, "下次再说");
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(dialog->window())));
+  EXPECT_EQ(dialog->isCancelShown(), !c.forced);
+
+  // Closing it as a window does not end it.
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(dialog->window()))));
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  gtk_button_clicked(dialog->cancelButton());
+  waitFor([] { return false; }, 0.3);
+  if (c.forced) {
+    ASSERT_EQ(alerts.openUpdateDialogs().size(), 1u);
+    gtk_button_clicked(dialog->otherButton());
+  }
+  ASSERT_TRUE(waitFor([&] { return alerts.openUpdateDialogs().empty(); }));
+  auto& lines = app->log()->lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "用户取消升级"), c.forced ? 0 : 1);
+}
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, AppUpdate,
+                         testing::Values(UpdateCase{"optional", "1.0", false},
+                                         UpdateCase{"forced", "9.0", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppShell, BecomingActiveFollowsTheWindowNotItsFocus) {
+  // Each activation checks for an update: the checks count the activations.
+  server.serve("/update/update.json", reply(200, "{}", "application/json"));
+  launch();
+  ASSERT_TRUE(waitForRequests("/update/update.json", 1));
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  // A dialog of the app's own takes the focus and gives it back: no activation.
+  app->tap("#copylink");
+  auto& alerts = app->session().platform().alerts();
+  ASSERT_TRUE(waitFor([&] { return alerts.openPlainAlerts().size() == 1; }));
+  gtk_widget_destroy(alerts.openPlainAlerts().front());
+  waitFor([] { return false; }, 0.5);
+  EXPECT_EQ(requestsFor("/update/update.json").size(), 1u);
+
+  gtk_widget_hide(GTK_WIDGET(app->window().window()));
+  waitFor([] { return false; }, 0.3);
+  app->window().showWindow();
+  ASSERT_TRUE(waitForRequests("/update/update.json", 2));
+}
+
+TEST_F(AppShell, TheReloadKeyRefreshesThePageAndDatesTheRefreshControl) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  auto view = app->topWebView();
+  auto control = view->refreshControl();
+  ASSERT_TRUE(control);
+  // Dated once the first load has finished.
+  ASSERT_TRUE(waitFor([&] { return control->title().rfind("最后更新: ", 0) == 0; })) << control->title();
+
+  GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view->engineView()))));
+  key->key.keyval = GDK_KEY_F5;
+  key->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(view->engineView()), key);
+  gdk_event_free(key);
+  EXPECT_TRUE(control->isRefreshing());
+  EXPECT_TRUE(control->isBandShown());
+  ASSERT_TRUE(waitForRequests("/home/", 2));
+  ASSERT_TRUE(waitFor([&] { return !control->isRefreshing(); }));
+  EXPECT_EQ(control->shownTitle().rfind("最后更新: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pwk::e2e
