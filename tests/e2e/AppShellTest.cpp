@@ -71,7 +71,10 @@ TEST_F(AppShell, HomeIsAskedForWithTheDeviceAndPromotionIds) {
 }
 
 TEST_F(AppShell, OfflineShowsTheWifiPageAndItsRetryLoadsHomeOnceOnline) {
-  launch("offline");
+  // The harness's network switch: a file the app watches.
+  std::string network = home.root() + "/network";
+  ASSERT_TRUE(g_file_set_contents(network.c_str(), "offline", -1, nullptr));
+  launch(network);
   ASSERT_TRUE(app->waitForDocument(bundleURL()));
   EXPECT_TRUE(requestsFor("/home/").empty());
   EXPECT_NE(app->js("document.body.innerText"), "");
@@ -81,7 +84,7 @@ TEST_F(AppShell, OfflineShowsTheWifiPageAndItsRetryLoadsHomeOnceOnline) {
   ASSERT_TRUE(app->waitForDocument(bundleURL()));
   EXPECT_TRUE(requestsFor("/home/").empty());
 
-  app->session().platform().network().force(ReachableViaWiFi);
+  ASSERT_TRUE(g_file_set_contents(network.c_str(), "online", -1, nullptr));
   ASSERT_TRUE(waitFor([&] {
     auto& lines = app->log()->lines;
     return std::count(lines.begin(), lines.end(), "The internet is working via WIFI.") > 0;
