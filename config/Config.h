@@ -16,6 +16,8 @@ std::string statsAppId();
 std::string statsChannel();
 std::string weixinAppId();
 std::string hostProbe();
+// The HTTP test screen's server; PWK_HTTP_TEST_ORIGIN in the environment
+// replaces it, as PWK_SERVICE_ORIGIN does the service's.
 std::string httpTestOrigin();
 
 }  // namespace pwk::config
