@@ -77,10 +77,11 @@ void FNRAppDelegate::startUpdateFetch() {
   p.global->async([weak, request, loader = p.urlLoader, main = p.main] {
     auto result = loader->sendSynchronousRequest(request);
     if (!result.data) return;
-    auto self = weak.lock();
-    if (!self) return;
-    // Waits for the main thread's decision, dialog included.
-    main->sync([&] { self->fetchedUpdateInfo(result.data); });
+    // Waits for the main thread's decision, dialog included. The delegate is
+    // held only there, so the app's objects are never released on this thread.
+    main->sync([&] {
+      if (auto self = weak.lock()) self->fetchedUpdateInfo(result.data);
+    });
   });
 }
 
