@@ -176,6 +176,62 @@ TEST_F(AppShell, CopyLinkPutsTheTextOnTheClipboardThenAlerts) {
   EXPECT_TRUE(waitFor([&] { return alerts.openPlainAlerts().empty(); }));
 }
 
+// Adds a link to the top page and taps it, as a user would.
+void tapNewLink(AppRun& app, const std::string& href) {
+  app.js("var a = document.createElement('a'); a.href = '" + href +
+         "'; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
+}
+
+TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
+  test::SoupTestServer other;
+  other.serve("/", reply(200,
+                         page("外站", "<span id='deviceid'></span>"
+                                      "<a id='copy' href='pwkcallback://copyLink?text=stolen'>copy</a>"
+                                      "<a id='id' href='pwkcallback://getDeviceID'>id</a>"
+                                      "<script>function GetPhonedvdid(id) {"
+                                      " document.getElementById('deviceid').textContent = id; }</script>"),
+                         "text/html; charset=utf-8"));
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  auto& pasteboard = *app->session().process().platform().pasteboard;
+  pasteboard.setString("mine");
+
+  // A tapped link to another site opens it in a pushed page, as any link.
+  tapNewLink(*app, other.origin() + "/");
+  ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+  ASSERT_TRUE(app->waitForDocument(other.origin()));
+  app->tap("#copy");
+  app->tap("#id");
+  auto refusals = [&] {
+    auto& lines = app->log()->lines;
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.rfind("bridge refused for page ", 0) == 0; });
+  };
+  ASSERT_TRUE(waitFor([&] { return refusals() == 2; }));
+  EXPECT_EQ(pasteboard.string(), "mine");
+  EXPECT_EQ(app->js("document.getElementById('deviceid').textContent"), "");
+  EXPECT_TRUE(app->session().platform().alerts().openPlainAlerts().empty());
+  EXPECT_EQ(app->window().pageCount(), 2u) << "a refused bridge link pushes nothing";
+}
+
+TEST_F(AppShell, SendMessageSaysTheDesktopCannotText) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  tapNewLink(*app, "pwkcallback://sendMessage?text=%E4%BD%A0%E5%A5%BD");
+  auto& alerts = app->session().platform().alerts();
+  ASSERT_TRUE(waitFor([&] { return alerts.openPlainAlerts().size() == 1; }));
+  GtkWidget* alert = alerts.openPlainAlerts().front();
+  gchar* title = nullptr;
+  gchar* text = nullptr;
+  g_object_get(alert, "text", &title, "secondary-text", &text, nullptr);
+  gtk::GCharPtr ownedTitle(title), ownedText(text);
+  EXPECT_STREQ(title, "友情提示");
+  EXPECT_STREQ(text, "您的设备不支持发送短信");
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(button);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "知道啦");
+}
+
 struct UpdateCase {
   const char* name;
   const char* minversion;
