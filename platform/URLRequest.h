@@ -43,6 +43,7 @@ struct Error {
   static constexpr long kUnsupportedURL = -1002;
   static constexpr long kCannotFindHost = -1003;
   static constexpr long kCannotConnectToHost = -1004;
+  static constexpr long kNetworkConnectionLost = -1005;
   static constexpr long kNotConnectedToInternet = -1009;
   static constexpr long kRedirectToNonExistentLocation = -1010;
   static constexpr long kDataLengthExceedsMaximum = -1103;

@@ -34,7 +34,7 @@ nlohmann::json JsonFileStore::loadLocked() {
 namespace {
 std::string xdgFolder(const char* variable, const char* homeFallback) {
   const char* value = std::getenv(variable);
-  // The base directory specification ignores relative paths.
+  // XDG base directories must be absolute: a relative one is ignored.
   if (value && value[0] == '/') return value;
   return std::string(g_get_home_dir()) + "/" + homeFallback;
 }

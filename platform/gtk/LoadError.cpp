@@ -32,27 +32,37 @@ long codeFor(const GError* error) {
         return Error::kUnknown;
     }
   }
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CANCELLED:
-        return Error::kCancelled;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_CONNECTION_CLOSED:
-        return Error::kCannotConnectToHost;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        return Error::kNotConnectedToInternet;
-      case G_IO_ERROR_TIMED_OUT:
-        return Error::kTimedOut;
-      default:
-        return Error::kUnknown;
-    }
-  }
-  if (error->domain == G_RESOLVER_ERROR) return Error::kCannotFindHost;
-  return Error::kUnknown;
+  return networkErrorCode(error);
 }
 
 }  // namespace
+
+long networkErrorCode(const GError* error) {
+  if (error->domain == G_RESOLVER_ERROR) {
+    const bool notFound =
+        error->code == G_RESOLVER_ERROR_NOT_FOUND || error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE;
+    return notFound ? Error::kCannotFindHost : Error::kUnknown;
+  }
+  if (error->domain != G_IO_ERROR) return Error::kUnknown;
+  switch (error->code) {
+    case G_IO_ERROR_CANCELLED:
+      return Error::kCancelled;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+      return Error::kCannotConnectToHost;
+    // Also G_IO_ERROR_CONNECTION_CLOSED: the peer went away mid-exchange.
+    case G_IO_ERROR_BROKEN_PIPE:
+      return Error::kNetworkConnectionLost;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+      return Error::kNotConnectedToInternet;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+      return Error::kCannotFindHost;
+    case G_IO_ERROR_TIMED_OUT:
+      return Error::kTimedOut;
+    default:
+      return Error::kUnknown;
+  }
+}
 
 Error loadErrorFrom(const GError* error) {
   Error result;

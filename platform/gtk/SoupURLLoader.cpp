@@ -1,5 +1,7 @@
 #include "platform/gtk/SoupURLLoader.h"
 
+#include "platform/gtk/LoadError.h"
+
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -156,33 +158,8 @@ class PrivateContext {
 
 Error errorFromGError(const GError* error) {
   if (!error) return urlError(Error::kUnknown, "unknown error");
-  long code = Error::kUnknown;
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-        code = Error::kCannotConnectToHost;
-        break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        code = Error::kNotConnectedToInternet;
-        break;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        code = Error::kCannotFindHost;
-        break;
-      case G_IO_ERROR_TIMED_OUT:
-        code = Error::kTimedOut;
-        break;
-      case G_IO_ERROR_CANCELLED:
-        code = Error::kCancelled;
-        break;
-      default:
-        break;
-    }
-  } else if (error->domain == G_RESOLVER_ERROR) {
-    if (error->code == G_RESOLVER_ERROR_NOT_FOUND || error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE) {
-      code = Error::kCannotFindHost;
-    }
-  } else if (error->domain == SOUP_SESSION_ERROR && error->code == SOUP_SESSION_ERROR_REDIRECT_BAD_URI) {
+  long code = networkErrorCode(error);
+  if (error->domain == SOUP_SESSION_ERROR && error->code == SOUP_SESSION_ERROR_REDIRECT_BAD_URI) {
     code = Error::kRedirectToNonExistentLocation;
   }
   return urlError(code, error->message ? error->message : "");

@@ -175,7 +175,8 @@ TEST(SoupURLLoaderErrors, GLibFailuresMapToPlatformCodes) {
       {G_IO_ERROR, G_IO_ERROR_CANCELLED, Error::kCancelled},
       {SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_REDIRECT_BAD_URI, Error::kRedirectToNonExistentLocation},
       {SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_PARSING, Error::kUnknown},
-      {G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE, Error::kUnknown},
+      {G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE, Error::kNetworkConnectionLost},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, Error::kUnknown},
       {G_RESOLVER_ERROR, G_RESOLVER_ERROR_INTERNAL, Error::kUnknown},
   };
   for (const auto& c : cases) {
