@@ -38,14 +38,12 @@ void PullToRefreshView::scrollViewDidScroll(ScrollView& scrollView) {
 void PullToRefreshView::scrollViewDidEndDragging(ScrollView& scrollView) {
   if (state_ == State::Loading || scrollView.contentOffsetY() > -kThreshold) return;
   setState(State::Loading);
-  lastAnimationDuration_ = 0.2;
   scrollView.setContentInsetTop(kLoadingInset);
   if (auto delegate = delegate_.lock()) delegate->pullToRefreshViewDidTriggerRefresh(*this);
 }
 
 void PullToRefreshView::endLoading(ScrollView& scrollView) {
   sounds_->play("pop", "wav");
-  lastAnimationDuration_ = 0.3;
   scrollView.setContentInsetTop(0);
   setState(State::Idle);
 }

@@ -32,10 +32,6 @@ class PullToRefreshView : public View, public ScrollViewObserver {
   State state() const { return state_; }
   const std::string& statusText() const { return statusText_; }
   const std::string& lastUpdatedText() const { return lastUpdatedText_; }
-  bool arrowFlipped() const { return state_ == State::Pulling; }
-  bool showsActivityIndicator() const { return state_ == State::Loading; }
-  // Seconds of the latest inset animation.
-  double lastAnimationDuration() const { return lastAnimationDuration_; }
 
   void scrollViewDidScroll(ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ScrollView& scrollView) override;
@@ -50,7 +46,6 @@ class PullToRefreshView : public View, public ScrollViewObserver {
   State state_ = State::Idle;
   std::string statusText_;
   std::string lastUpdatedText_;
-  double lastAnimationDuration_ = 0;
 };
 
 }  // namespace pwk
