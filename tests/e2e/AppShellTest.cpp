@@ -193,8 +193,9 @@ TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
                          "text/html; charset=utf-8"));
   launch();
   ASSERT_TRUE(app->waitForDocument("/home/"));
+  // The clipboard is the display's, shared with tests running beside this one:
+  // only the refused command's own text is looked for there.
   auto& pasteboard = *app->session().process().platform().pasteboard;
-  pasteboard.setString("mine");
 
   // A tapped link to another site opens it in a pushed page, as any link.
   tapNewLink(*app, other.origin() + "/");
@@ -208,7 +209,7 @@ TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
                          [](const std::string& l) { return l.rfind("bridge refused for page ", 0) == 0; });
   };
   ASSERT_TRUE(waitFor([&] { return refusals() == 2; }));
-  EXPECT_EQ(pasteboard.string(), "mine");
+  EXPECT_NE(pasteboard.string(), "stolen");
   EXPECT_EQ(app->js("document.getElementById('deviceid').textContent"), "");
   EXPECT_TRUE(app->session().platform().alerts().openPlainAlerts().empty());
   EXPECT_EQ(app->window().pageCount(), 2u) << "a refused bridge link pushes nothing";
