@@ -21,25 +21,6 @@ StandInContent content() {
           {{"offer-1", "试玩", StandInAction::Key::Enter}, {"close", "关闭", StandInAction::Key::Escape}}};
 }
 
-// Sends a key press and its release to a widget, as the keyboard would.
-void pressKey(GtkWidget* widget, guint keyval) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
-                                    &count);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* key = gdk_event_new(type);
-    key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    key->key.keyval = keyval;
-    key->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
-    key->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(widget, key);
-    gdk_event_free(key);
-  }
-  g_free(keys);
-}
-
 GtkAllocation allocationOf(GtkWidget* widget) {
   GtkAllocation a;
   gtk_widget_get_allocation(widget, &a);
@@ -102,6 +83,7 @@ TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
     return a.width == gtk_widget_get_allocated_width(window) &&
            a.height == gtk_widget_get_allocated_height(window);
   })) << "the layer covers the whole window";
+  EXPECT_EQ(shownStandIns(window), (std::vector<WebKitWebView*>{screenWeb().engineView()}));
   EXPECT_EQ(gtk_window_get_focus(app->window().window()), GTK_WIDGET(screenWeb().engineView()))
       << "its keys work without a click";
 
@@ -116,6 +98,7 @@ TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
   ASSERT_TRUE(waitFor([&] { return gtk_widget_get_parent(screenWidget()) == nullptr; })) << "the layer goes";
   EXPECT_EQ(app->window().modalCount(), 0u);
   EXPECT_FALSE(gtk_widget_is_ancestor(screenWidget(), window));
+  EXPECT_TRUE(shownStandIns(window).empty());
   EXPECT_EQ(root->vcDuomob(), nullptr) << "the page came on screen again";
   EXPECT_FALSE(app->window().isBarShown()) << "and its own bar rule applies";
 }
