@@ -11,6 +11,7 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OfferWallClients.h"
 #include "platform/Reachability.h"
 #include "platform/SystemServices.h"
 #include "platform/UIFactory.h"
@@ -40,6 +41,9 @@ struct Platform {
   std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
   std::shared_ptr<StatisticsReporter> statistics;
   std::shared_ptr<WeixinClient> weixin;
+  // Offer walls and interstitials: the process-wide clients and the maker of
+  // the per-page ones.
+  OfferWallClients offerWalls;
 };
 
 }  // namespace pwk

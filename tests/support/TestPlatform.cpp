@@ -213,6 +213,12 @@ Platform TestPlatform::platform() {
   p.notifications = notifications;
   p.statistics = statistics;
   p.weixin = weixin;
+  // Offer walls.
+  if (!walls.record) {
+    walls = installStandInOfferWalls(p);
+  } else {
+    p.offerWalls = walls.clients();
+  }
   return p;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/Process.h"
 #include "platform/Platform.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "standins/WeixinClientStandIn.h"
 #include "tests/support/ManualRunLoop.h"
@@ -327,6 +328,8 @@ struct TestPlatform {
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
   std::shared_ptr<WeixinClientStandIn> weixin = std::make_shared<WeixinClientStandIn>();
+  // The offer-wall and interstitial stand-ins, made with the first platform.
+  StandInOfferWalls walls;
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.

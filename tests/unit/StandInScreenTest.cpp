@@ -137,7 +137,7 @@ TEST(StandInScreen, ClosingAPresentedScreenFromItsPageReleasesItAndUncoversThePa
   app.t.bundle->addResource("standin.html", bundledPage("standin.html"));
   app.launchOnline();
   auto root = app.page(0);
-  root->setVcDuomob(std::make_shared<int>(1));
+  root->setVcDuomob(app.t.walls.factory->makeDomobOfferWall("p", "u"));
   std::weak_ptr<StandInScreen> weak;
   auto screen = std::make_shared<StandInScreen>(wallContent(), [&weak](const std::string& id) {
     if (auto s = weak.lock(); s && id == "close") s->dismissViewControllerAnimated(true, nullptr);
