@@ -71,7 +71,7 @@ class StandInLayer : public testing::Test {
 TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
   auto root = rootPage();
   navigation()->setNavigationBarHidden(false, false);
-  root->setVcDuomob(std::make_shared<int>(1));
+  root->setVcDuomob(app->session().platform().walls().factory->makeDomobOfferWall("p", "u"));
   root->presentViewController(screen, true, nullptr);
   ASSERT_TRUE(waitForScreenPage());
   EXPECT_EQ(app->window().modalCount(), 1u);
