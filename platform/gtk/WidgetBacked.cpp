@@ -20,6 +20,22 @@ void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
   Rect f = child.frame();
   bool spansWidth = f.x <= 0 && f.width >= parentFrame.width;
   bool spansHeight = f.y <= 0 && f.height >= parentFrame.height;
+  // A child running past its parent's edge is moved, and shrunk if need be, to
+  // lie inside it: a window smaller than the screen a frame was meant for must
+  // not leave part of a laid view (its close control, say) out of reach.
+  double width = parentFrame.width, height = parentFrame.height;
+  if (gtk_widget_get_realized(GTK_WIDGET(overlay))) {
+    width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
+    height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay));
+  }
+  if (!spansWidth && width > 0) {
+    f.width = std::min(f.width, width);
+    f.x = std::clamp(f.x, 0.0, width - f.width);
+  }
+  if (!spansHeight && height > 0) {
+    f.height = std::min(f.height, height);
+    f.y = std::clamp(f.y, 0.0, height - f.height);
+  }
   gtk_widget_set_halign(widget, spansWidth ? GTK_ALIGN_FILL : GTK_ALIGN_START);
   gtk_widget_set_valign(widget, spansHeight ? GTK_ALIGN_FILL : GTK_ALIGN_START);
   gtk_widget_set_margin_start(widget, spansWidth ? 0 : static_cast<int>(std::lround(f.x)));

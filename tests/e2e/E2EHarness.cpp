@@ -113,7 +113,9 @@ void pressKey(GtkWidget* widget, guint keyval) {
   g_free(keys);
 }
 
-std::string evaluateIn(WebKitWebView* view, const std::string& script) {
+namespace {
+// Nothing when no answer came in time (a view on its way out may never answer).
+std::optional<std::string> answerIn(WebKitWebView* view, const std::string& script, double seconds) {
   auto pending = std::make_shared<PendingResult>();
   struct Call {
     std::shared_ptr<PendingResult> pending;
@@ -132,8 +134,15 @@ std::string evaluateIn(WebKitWebView* view, const std::string& script) {
         call->pending->done = true;
       },
       new Call{pending});
-  EXPECT_TRUE(waitFor([&] { return pending->done; })) << "no answer to: " << script;
+  if (!waitFor([&] { return pending->done; }, seconds)) return std::nullopt;
   return pending->text;
+}
+}  // namespace
+
+std::string evaluateIn(WebKitWebView* view, const std::string& script) {
+  auto answer = answerIn(view, script, kDeadline);
+  EXPECT_TRUE(answer) << "no answer to: " << script;
+  return answer.value_or("");
 }
 
 namespace {
@@ -153,9 +162,14 @@ void collectEngines(GtkWidget* widget, std::vector<WebKitWebView*>& out) {
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   std::vector<WebKitWebView*> engines, standIns;
   collectEngines(root, engines);
-  for (auto* engine : engines) {
-    if (evaluateIn(engine, "document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : 'no'") == "yes")
-      standIns.push_back(engine);
+  // Asking runs the main loop, in which a view may go: each is held till asked.
+  std::vector<gtk::GObjectPtr<WebKitWebView>> held;
+  for (auto* engine : engines) held.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(engine)));
+  for (auto& engine : held) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(engine.get()))) continue;
+    if (answerIn(engine.get(), "document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : 'no'", 3) ==
+        "yes")
+      standIns.push_back(engine.get());
   }
   return standIns;
 }

@@ -128,6 +128,21 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
         << x << "," << y << " " << allocationOf(screenWidget()).width << "x"
         << allocationOf(screenWidget()).height;
 
+    if (!pushed) {
+      // A frame meant for a bigger screen (a tablet's interstitial) is kept
+      // inside the window, so that all of it, its close button too, is in reach.
+      screen->view()->setFrame({80, 260, 540, 600});
+      const int pageWidth = allocationOf(pageWidget).width, pageHeight = allocationOf(pageWidget).height;
+      ASSERT_LT(pageWidth, 540);
+      ASSERT_TRUE(waitFor([&] {
+        auto a = allocationOf(screenWidget());
+        return gtk_widget_translate_coordinates(screenWidget(), pageWidget, 0, 0, &x, &y) && x == 0 &&
+               y == pageHeight - 600 && a.width == pageWidth && a.height == 600;
+      })) << x
+          << "," << y << " " << allocationOf(screenWidget()).width << "x"
+          << allocationOf(screenWidget()).height;
+    }
+
     GtkWindow* window = app->window().window();
     EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(screenWeb().engineView())) << "it takes the keyboard";
     pressKey(GTK_WIDGET(screenWeb().engineView()), GDK_KEY_Escape);

@@ -1,0 +1,182 @@
+// Offer walls and interstitials in the app itself, from the site's page of
+// walls served on loopback: a tapped link shows the network's stand-in wall,
+// a person closes it, and the bar ends the way the network's close leaves it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "tests/e2e/E2EHarness.h"
+
+namespace pwk::e2e {
+namespace {
+
+std::string sitePage(const std::string& path) {
+  std::ifstream in(std::string(PWK_SITE_DIR) + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OfferWalls : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The page of walls is the home page and every pushed page, so that each
+    // can ask for walls.
+    std::string walls = sitePage("/walls/index.html");
+    ASSERT_FALSE(walls.empty());
+    for (const char* path : {"/home/", "/page2/"})
+      server.serve(path, reply(200, walls, "text/html; charset=utf-8"));
+    app = std::make_unique<AppRun>(home, AppRun::Options{server.origin(), "online", std::nullopt});
+    ASSERT_TRUE(app->waitForDocument("/home/"));
+  }
+  void TearDown() override { app.reset(); }
+
+  GtkWidget* window() { return GTK_WIDGET(app->window().window()); }
+  void pushPage() {
+    app->tap("#link-page2");
+    ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+    ASSERT_TRUE(app->waitForDocument("/page2/"));
+  }
+  // The one stand-in on show, once it has drawn its close control.
+  WebKitWebView* waitForStandIn() {
+    WebKitWebView* shown = nullptr;
+    waitFor([&] {
+      auto standIns = shownStandIns(window());
+      shown = standIns.size() == 1 ? standIns[0] : nullptr;
+      return shown != nullptr;
+    });
+    return shown;
+  }
+  // A condition that holds now and still holds a moment later, once every
+  // transition and delayed report has run.
+  bool settlesOn(const std::function<bool()>& condition) {
+    return waitFor(condition) && (waitFor([] { return false; }, 1.0), condition());
+  }
+  bool barEndsShown(bool shown) {
+    return settlesOn([&] { return app->window().isBarShown() == shown; });
+  }
+
+  ScratchHome home;
+  test::SoupTestServer server;
+  std::unique_ptr<AppRun> app;
+};
+
+struct Presentation {
+  const char* kind;
+  const char* key;
+  bool loadFirst;     // the network is shown only after a load
+  bool rootBarShown;  // how the bar ends on the root page
+  bool pushedBarShown;
+};
+
+void PrintTo(const Presentation& p, std::ostream* os) { *os << p.kind; }
+
+class WallPresentation : public OfferWalls, public testing::WithParamInterface<Presentation> {};
+
+// Root page: the dispatcher hides the bar; a wall whose close makes the page
+// come on screen again leaves the page's own rule (hidden). A pushed page
+// gets its bar and back button back, except where no close is answered.
+TEST_P(WallPresentation, AppearsClosesAndLeavesTheBarAsTheNetworkDoes) {
+  const auto& p = GetParam();
+  for (bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "pushed page" : "root page");
+    if (pushed) pushPage();
+    const std::size_t pages = app->window().pageCount();
+    if (p.loadFirst) {
+      app->tap(std::string("#load-") + p.key);
+      waitFor([] { return false; }, 0.6);
+    }
+    app->tap(std::string("#show-") + p.key);
+    WebKitWebView* wall = waitForStandIn();
+    ASSERT_TRUE(wall) << "the wall appears";
+    EXPECT_FALSE(app->window().isBarShown());
+    EXPECT_NE(evaluateIn(wall, "document.body.textContent").find("u42"), std::string::npos)
+        << "it names the user id the page gave";
+
+    // The person closes it: Escape on the root page, its close button on the pushed one.
+    if (pushed) {
+      EXPECT_EQ(evaluateIn(wall, "document.querySelector('a[data-key=\"Escape\"]').click(), 'ok'"), "ok");
+    } else {
+      pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
+    }
+    ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "its close control closes it";
+    EXPECT_TRUE(settlesOn([&] { return app->window().pageCount() == pages; }));
+    EXPECT_TRUE(barEndsShown(pushed ? p.pushedBarShown : p.rootBarShown));
+    if (pushed && p.pushedBarShown) {
+      EXPECT_TRUE(app->window().bar().leftView()) << "with its back button";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WallPresentation,
+    testing::Values(Presentation{"PresentedByTheClient_Domob", "duomob", false, false, true},
+                    Presentation{"PushedHostScreen_Waps", "waps", false, false, true},
+                    Presentation{"ModalByThePage_Yijifen", "yijifen", false, false, true},
+                    // Laid on the page's view: the page never goes, and PunchBox shows the bar.
+                    Presentation{"OnThePagesView_PunchBox", "cocounion", true, true, true},
+                    // By itself: no GuoMob report is answered, the bar stays hidden.
+                    Presentation{"ByItself_GuoMob", "guomob", false, false, false}),
+    [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_F(OfferWalls, YouMiAndPunchBoxWriteTheirLogLines) {
+  auto count = [&](const std::string& line) {
+    auto log = app->log();
+    std::lock_guard lock(log->mutex);
+    return std::count(log->lines.begin(), log->lines.end(), line);
+  };
+  app->tap("#show-youmi");
+  WebKitWebView* wall = waitForStandIn();
+  ASSERT_TRUE(wall);
+  EXPECT_TRUE(waitFor([&] { return count("有米积分墙已显示") == 1; }));
+  EXPECT_EQ(count("有米积分墙已退出"), 0);
+  pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
+  EXPECT_TRUE(waitFor([&] { return count("有米积分墙已退出") == 1; }));
+  EXPECT_TRUE(barEndsShown(true)) << "the YouMi dismissal shows the bar, whatever the page wants";
+
+  app->tap("#load-cocounion");
+  EXPECT_TRUE(waitFor([&] { return count("pb successfully!") >= 1; }))
+      << "its reward query and load are answered";
+  app->tap("#show-cocounion");
+  wall = waitForStandIn();
+  ASSERT_TRUE(wall);
+  pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
+  ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
+  EXPECT_EQ(count("打开积分墙失败"), 0);
+}
+
+// The page's sign-in hook runs before the interstitial is on screen: its time
+// comes before the interstitial's page began.
+TEST_F(OfferWalls, QiandaozbRunsInThePageBeforeTheInterstitialShows) {
+  app->js(
+      "window.pwkQiandao = []; var original = qiandaozb;"
+      "qiandaozb = function () { pwkQiandao.push(performance.timeOrigin + performance.now()); original(); }; "
+      "''");
+  app->tap("#showint-yijifen");
+  WebKitWebView* interstitial = waitForStandIn();
+  ASSERT_TRUE(interstitial);
+  EXPECT_EQ(app->js("String(pwkQiandao.length)"), "1");
+  EXPECT_EQ(app->js("document.getElementById('qiandao').textContent"), "1");
+  double called = std::stod(app->js("String(pwkQiandao[0])"));
+  double began = std::stod(evaluateIn(interstitial, "String(performance.timeOrigin)"));
+  EXPECT_LT(called, began);
+
+  pressKey(GTK_WIDGET(interstitial), GDK_KEY_Escape);
+  ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "its close control closes it";
+
+  // The Limei ad: prepared, then shown once its request has made it ready.
+  app->tap("#preload-limei");
+  waitFor([] { return false; }, 1.5);
+  app->tap("#showint-limei");
+  WebKitWebView* ad = waitForStandIn();
+  ASSERT_TRUE(ad);
+  EXPECT_EQ(app->js("document.getElementById('qiandao').textContent"), "2");
+  pressKey(GTK_WIDGET(ad), GDK_KEY_Escape);
+  ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
+}
+
+}  // namespace
+}  // namespace pwk::e2e
