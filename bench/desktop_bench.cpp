@@ -8,70 +8,19 @@
 //     answer arrived), how many were answered and how long they took.
 // Run by bench/run-desktop.sh.
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "tests/e2e/E2EHarness.h"
 
 namespace {
 
 using namespace pwk;
-
-// This process and every process below it.
-std::set<int> familyOf(int root) {
-  std::set<int> family{root};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    GDir* proc = g_dir_open("/proc", 0, nullptr);
-    while (const char* name = g_dir_read_name(proc)) {
-      int pid = std::atoi(name);
-      if (pid <= 0 || family.count(pid)) continue;
-      std::ifstream stat(std::string("/proc/") + name + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      std::string state;
-      int ppid = 0;
-      rest >> state >> ppid;
-      if (family.count(ppid)) {
-        family.insert(pid);
-        grew = true;
-      }
-    }
-    g_dir_close(proc);
-  }
-  return family;
-}
-
-long pssKiB(int pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  long value = 0;
-  while (rollup >> key) {
-    if (key == "Pss:") {
-      rollup >> value;
-      return value;
-    }
-    rollup.ignore(4096, '\n');
-  }
-  return 0;
-}
-
-long familyPssKiB() {
-  long total = 0;
-  for (int pid : familyOf(getpid())) total += pssKiB(pid);
-  return total;
-}
+using bench::familyPssKiB;
 
 void settle(double seconds) {
   e2e::waitFor([] { return false; }, seconds);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <set>
+
+// Memory of the app under benchmark: this process and the WebKit processes it
+// started.
+namespace pwk::bench {
+
+// This process and every process below it.
+std::set<int> familyOf(int root);
+// The process's proportional set size, from /proc; 0 when it is gone.
+long pssKiB(int pid);
+// The PSS of this process and every process below it.
+long familyPssKiB();
+
+}  // namespace pwk::bench
