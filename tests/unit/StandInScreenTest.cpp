@@ -55,7 +55,8 @@ TEST(StandInScreen, ShowsTheBundledPageFilledWithItsContent) {
   const std::string& html = f.html();
   EXPECT_NE(html.find("<title>有米积分墙</title>"), std::string::npos);
   EXPECT_NE(html.find("<p>安装 示例应用 A，得 100 积分</p>"), std::string::npos);
-  EXPECT_NE(html.find("<a href=\"standin-action:offer-1\" data-key=\"Enter\">试玩</a>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"standin-action:offer-1\" data-key=\"Enter\">试玩<kbd>Enter</kbd></a>"),
+            std::string::npos);
   EXPECT_NE(html.find("<a href=\"standin-action:close\" data-key=\"Escape\">关闭"), std::string::npos);
   EXPECT_EQ(html.find("{{"), std::string::npos) << "every placeholder of the bundled page is filled";
 }
