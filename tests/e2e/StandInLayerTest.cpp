@@ -5,6 +5,7 @@
 
 #include "app/FNRAppDelegate.h"
 #include "platform/NavigationController.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StandInScreen.h"
 #include "tests/e2e/E2EHarness.h"
 #include "web/PWKWebViewController.h"
@@ -71,7 +72,8 @@ class StandInLayer : public testing::Test {
 TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
   auto root = rootPage();
   navigation()->setNavigationBarHidden(false, false);
-  root->setVcDuomob(std::make_shared<int>(1));
+  root->setVcDuomob(
+      std::make_shared<DomobWallStandIn>(std::make_shared<StandInWallRecord>(), "domob#1", "p", "u"));
   root->presentViewController(screen, true, nullptr);
   ASSERT_TRUE(waitForScreenPage());
   EXPECT_EQ(app->window().modalCount(), 1u);
