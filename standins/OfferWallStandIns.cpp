@@ -1,5 +1,6 @@
 #include "standins/OfferWallStandIns.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -355,16 +356,10 @@ void LimeiAdViewStandIn::startRequest() {
   note(name_ + ".startRequest");
   const int request = ++requests_;
   const auto after = record_->limeiReadyAfter;
+  ready_ = after && *after <= 0;
   if (!after) return;
-  if (*after <= 0) {
-    ready_ = true;
-    // Reported on the next turn, never from inside the request call.
-    later(0, shared_from_this(), [request](LimeiAdViewStandIn& s) {
-      if (s.requests_ == request) s.becomeReady();
-    });
-    return;
-  }
-  later(*after, shared_from_this(), [request](LimeiAdViewStandIn& s) {
+  // Even an ad ready at once is reported on a later turn, never from inside this call.
+  later(std::max(*after, 0.0), shared_from_this(), [request](LimeiAdViewStandIn& s) {
     if (s.requests_ == request) s.becomeReady();
   });
 }
