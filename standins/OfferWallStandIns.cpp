@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/Process.h"
+#include "config/Config.h"
 #include "platform/NavigationController.h"
 
 namespace pwk {
@@ -36,7 +37,8 @@ std::string number(double value) {
 std::shared_ptr<StandInScreen> StandInWall::makeScreen(const std::string& network, const OptionalText& userId,
                                                        std::function<void()> onClose) {
   StandInContent content;
-  content.title = network + " offer wall";
+  const bool interstitial = network.find("interstitial") != std::string::npos;
+  content.title = interstitial ? network : network + " offer wall";
   content.lines = {"Stand-in for the " + network + " client: no offer here is real.",
                    "User id: " + shown(userId), "Sample offer: install Sample Reader, 50 points",
                    "Sample offer: sign up to Sample Mail, 120 points",
@@ -374,7 +376,8 @@ std::shared_ptr<View> LimeiAdViewStandIn::view() {
     auto it = userAttributes.find("accountname");
     const OptionalText userId = it == userAttributes.end() ? OptionalText() : OptionalText(it->second);
     std::weak_ptr<LimeiAdViewStandIn> weak = shared_from_this();
-    screen_ = makeScreen("Limei", userId, [weak] {
+    const bool interstitial = unitId == config::limeiInterstitialUnitId();
+    screen_ = makeScreen(interstitial ? "Limei interstitial" : "Limei", userId, [weak] {
       auto self = weak.lock();
       if (self && self->onScreen()) self->reportDismissed();
     });
