@@ -230,6 +230,23 @@ TEST_F(Answers, TheWapsNoticeReachesEveryLiveHostScreenOnce) {
   EXPECT_EQ(nav().viewControllers().size(), 2u);
 }
 
+TEST_F(Answers, HostScreensShowTheBarAndPopInTheirOwnOrders) {
+  struct Case {
+    std::string key;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {{"waps", {"show bar", "pop animated"}}, {"limei", {"pop animated", "show bar"}}};
+  for (const auto& c : cases) {
+    tap("pwkcallback://showOfferWall?union=" + c.key + "&userid=A");
+    letAdsArrive();
+    const auto events = host().events.size();
+    standIn(c.key)->close();
+    EXPECT_EQ(std::vector<std::string>(host().events.begin() + events, host().events.end()), c.events)
+        << c.key;
+    app.t.loop->runUntilIdle();
+  }
+}
+
 TEST_F(Answers, ReleasedListenersHearNothingAndAreNotKeptAlive) {
   auto page = pushPage();
   // The DianJoy wall leaves without its notice; the registration stays.
