@@ -427,6 +427,10 @@ void GuoMobWallStandIn::show(bool followsDeviceRotation, bool landscape) {
   });
 }
 
+void GuoMobWallStandIn::reportLoaded() {
+  if (auto d = delegate_.lock()) d->guomobWallDidLoad();
+}
+
 // ---- Baidu ----
 
 BaiduWallStandIn::BaiduWallStandIn(std::shared_ptr<StandInWallRecord> record, std::string name)
@@ -589,6 +593,10 @@ void DianJoyStandIn::showOfferWall(ViewController& from) {
 
 void DianJoyStandIn::postWillClose() {
   platform().notifications->postNotification(kDianJoyOfferWallWillCloseNotice, this);
+}
+
+void DianJoyStandIn::reportPoints(int points) {
+  if (auto d = delegate_.lock()) d->dianjoyDidReceivePoints(points);
 }
 
 // ---- The factory of per-page objects ----
