@@ -1,4 +1,6 @@
 // The page's show of each network's offer wall.
+#include <algorithm>
+
 #include "app/Process.h"
 #include "config/Config.h"
 #include "offerwalls/OfferWallRequest.h"
@@ -8,6 +10,19 @@
 #include "web/PWKWebViewController.h"
 
 namespace pwk {
+
+namespace {
+
+// Pushes a host screen unless it is in the stack already: a second show while
+// its wall runs must not put the same screen on the stack twice.
+void pushHostScreen(NavigationController* nav, const std::shared_ptr<ViewController>& screen) {
+  if (!nav || !screen) return;
+  const auto& stack = nav->viewControllers();
+  if (std::find(stack.begin(), stack.end(), screen) != stack.end()) return;
+  nav->pushViewController(screen, true);
+}
+
+}  // namespace
 
 void PWKWebViewController::showOfferWall(const BridgeParams& params) {
   const auto network = beginOfferWallRequest(params);
@@ -75,7 +90,7 @@ void PWKWebViewController::showOfferWall(const BridgeParams& params) {
       clients.dianru->showOfferWall(*this);
       break;
     case OfferWallNetwork::Waps:
-      if (nav && vcWaps_) nav->pushViewController(vcWaps_, true);
+      pushHostScreen(nav.get(), vcWaps_);
       break;
     case OfferWallNetwork::Yijifen:
       if (vcYijifen_) presentViewController(vcYijifen_, true, nullptr);
@@ -84,7 +99,7 @@ void PWKWebViewController::showOfferWall(const BridgeParams& params) {
       clients.miidi->showAppOffers(*this, std::weak_ptr<MiidiDelegate>(me));
       break;
     case OfferWallNetwork::Limei:
-      if (nav && vcLimei_) nav->pushViewController(vcLimei_, true);
+      pushHostScreen(nav.get(), vcLimei_);
       break;
     case OfferWallNetwork::GuoMob:
       if (vcGuomo_) vcGuomo_->show(true, false);

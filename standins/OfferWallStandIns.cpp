@@ -1,9 +1,11 @@
 #include "standins/OfferWallStandIns.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
 #include "app/Process.h"
+#include "config/Config.h"
 #include "platform/NavigationController.h"
 
 namespace pwk {
@@ -35,7 +37,8 @@ std::string number(double value) {
 std::shared_ptr<StandInScreen> StandInWall::makeScreen(const std::string& network, const OptionalText& userId,
                                                        std::function<void()> onClose) {
   StandInContent content;
-  content.title = network + " offer wall";
+  const bool interstitial = network.find("interstitial") != std::string::npos;
+  content.title = interstitial ? network : network + " offer wall";
   content.lines = {"Stand-in for the " + network + " client: no offer here is real.",
                    "User id: " + shown(userId), "Sample offer: install Sample Reader, 50 points",
                    "Sample offer: sign up to Sample Mail, 120 points",
@@ -355,16 +358,10 @@ void LimeiAdViewStandIn::startRequest() {
   note(name_ + ".startRequest");
   const int request = ++requests_;
   const auto after = record_->limeiReadyAfter;
+  ready_ = after && *after <= 0;
   if (!after) return;
-  if (*after <= 0) {
-    ready_ = true;
-    // Reported on the next turn, never from inside the request call.
-    later(0, shared_from_this(), [request](LimeiAdViewStandIn& s) {
-      if (s.requests_ == request) s.becomeReady();
-    });
-    return;
-  }
-  later(*after, shared_from_this(), [request](LimeiAdViewStandIn& s) {
+  // Even an ad ready at once is reported on a later turn, never from inside this call.
+  later(std::max(*after, 0.0), shared_from_this(), [request](LimeiAdViewStandIn& s) {
     if (s.requests_ == request) s.becomeReady();
   });
 }
@@ -379,7 +376,8 @@ std::shared_ptr<View> LimeiAdViewStandIn::view() {
     auto it = userAttributes.find("accountname");
     const OptionalText userId = it == userAttributes.end() ? OptionalText() : OptionalText(it->second);
     std::weak_ptr<LimeiAdViewStandIn> weak = shared_from_this();
-    screen_ = makeScreen("Limei", userId, [weak] {
+    const bool interstitial = unitId == config::limeiInterstitialUnitId();
+    screen_ = makeScreen(interstitial ? "Limei interstitial" : "Limei", userId, [weak] {
       auto self = weak.lock();
       if (self && self->onScreen()) self->reportDismissed();
     });
@@ -427,6 +425,10 @@ void GuoMobWallStandIn::show(bool followsDeviceRotation, bool landscape) {
   showScreen(weak_from_this(), "GuoMob", userId_, Placement::overWindow(), [](StandInWall& w) {
     if (auto d = static_cast<GuoMobWallStandIn&>(w).delegate_.lock()) d->guomobWallDidClose();
   });
+}
+
+void GuoMobWallStandIn::reportLoaded() {
+  if (auto d = delegate_.lock()) d->guomobWallDidLoad();
 }
 
 // ---- Baidu ----
@@ -591,6 +593,10 @@ void DianJoyStandIn::showOfferWall(ViewController& from) {
 
 void DianJoyStandIn::postWillClose() {
   platform().notifications->postNotification(kDianJoyOfferWallWillCloseNotice, this);
+}
+
+void DianJoyStandIn::reportPoints(int points) {
+  if (auto d = delegate_.lock()) d->dianjoyDidReceivePoints(points);
 }
 
 // ---- The factory of per-page objects ----

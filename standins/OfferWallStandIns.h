@@ -249,6 +249,7 @@ class GuoMobWallStandIn : public GuoMobWall,
   void setUpdateTime(double seconds) override;
   void setStatusBarHidden(bool hidden) override;
   void show(bool followsDeviceRotation, bool landscape) override;
+  void reportLoaded();
 
  private:
   std::string name_;
@@ -341,6 +342,7 @@ class DianJoyStandIn : public DianJoyClient,
   void showOfferWall(ViewController& from) override;
   // The wall-will-close notice.
   void postWillClose();
+  void reportPoints(int points);
 
  private:
   OptionalText userId_;

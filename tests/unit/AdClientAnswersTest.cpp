@@ -123,6 +123,36 @@ TEST_F(Answers, ACloseReportWithNothingHeldOnlyShowsTheBar) {
   EXPECT_TRUE(app.t.log->lines.empty());
 }
 
+TEST_F(Answers, LoadingPointsAndToggleReportsAreAcceptedAndChangeNothing) {
+  for (const std::string key : {"duomob", "dianru", "miidi", "guomob", "dianle", "adwo"}) {
+    tap("pwkcallback://loadOfferWall?union=" + key + "&userid=A");
+  }
+  tap("pwkcallback://showOfferWall?union=dianle&userid=A");
+  const auto events = host().events.size();
+  const auto domob = root->vcDuomob();
+  auto& f = *walls().factory;
+  f.domobWalls.back().lock()->reportDidStartLoad();
+  f.domobWalls.back().lock()->reportDidFinishLoad();
+  f.domobWalls.back().lock()->reportDidFailLoad("offline");
+  walls().dianru->reportSpentScore(true);
+  walls().dianru->reportScore(120);
+  walls().miidi->showAppOffers(*root, std::weak_ptr<MiidiDelegate>(root));
+  walls().miidi->reportToggle(true);
+  walls().miidi->reportToggleFailed("offline");
+  f.guomobWalls.back().lock()->reportLoaded();
+  walls().dianjoy->reportPoints(30);
+  for (int code :
+       {AdwoClient::kEventPointsConsumed, AdwoClient::kEventPointsRefreshed, AdwoClient::kEventSummary}) {
+    walls().adwo->fireEvent(code);
+  }
+  EXPECT_EQ(std::count_if(host().events.begin() + events, host().events.end(),
+                          [](const std::string& e) { return e.find("bar") != std::string::npos; }),
+            0);
+  EXPECT_EQ(root->vcDuomob(), domob);
+  EXPECT_TRUE(root->dianruLoaded() && root->miidiLoaded() && root->dianjoyLoaded());
+  EXPECT_TRUE(app.t.log->lines.empty());
+}
+
 TEST_F(Answers, AdwoLoginAndDismissalOnlyLog) {
   tap("pwkcallback://loadOfferWall?union=adwo&userid=A");
   tap("pwkcallback://showOfferWall?union=adwo&userid=A");
@@ -228,6 +258,23 @@ TEST_F(Answers, TheWapsNoticeReachesEveryLiveHostScreenOnce) {
   walls().waps->postOfferClosed();
   EXPECT_EQ(host().events.size(), events) << "both ended their registration";
   EXPECT_EQ(nav().viewControllers().size(), 2u);
+}
+
+TEST_F(Answers, HostScreensShowTheBarAndPopInTheirOwnOrders) {
+  struct Case {
+    std::string key;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {{"waps", {"show bar", "pop animated"}}, {"limei", {"pop animated", "show bar"}}};
+  for (const auto& c : cases) {
+    tap("pwkcallback://showOfferWall?union=" + c.key + "&userid=A");
+    letAdsArrive();
+    const auto events = host().events.size();
+    standIn(c.key)->close();
+    EXPECT_EQ(std::vector<std::string>(host().events.begin() + events, host().events.end()), c.events)
+        << c.key;
+    app.t.loop->runUntilIdle();
+  }
 }
 
 TEST_F(Answers, ReleasedListenersHearNothingAndAreNotKeptAlive) {

@@ -272,6 +272,29 @@ TEST_F(WallRequest, ALimeiAdThatArrivesBeforeThePushIsOnScreenOnceItIsPushed) {
   EXPECT_TRUE(wallShown("limei", root));
 }
 
+TEST_F(WallRequest, ARepeatedShowWhileTheWallRunsShowsNothingMore) {
+  for (const std::string key : {"waps", "limei", "duomob", "youmi", "yijifen", "guomob", "cocounion"}) {
+    tap("pwkcallback://showOfferWall?union=" + key + "&userid=A");
+    letAdsArrive();
+    const auto depth = nav().viewControllers().size();
+    const auto modals = host().modals.size();
+    const auto subviews = root->view()->subviews().size();
+    const auto presented = root->presentedViewController();
+    // The page behind the wall asks again, as a timer in it could.
+    tap("pwkcallback://showOfferWall?union=" + key + "&userid=A");
+    letAdsArrive();
+    EXPECT_EQ(nav().viewControllers().size(), depth) << key;
+    EXPECT_EQ(host().modals.size(), modals) << key;
+    EXPECT_EQ(root->view()->subviews().size(), subviews) << key;
+    EXPECT_EQ(root->presentedViewController(), presented) << key;
+    EXPECT_TRUE(wallShown(key, root)) << key;
+    standIn(key)->close();
+    app.t.loop->runUntilIdle();
+    EXPECT_EQ(nav().viewControllers().size(), 1u) << key;
+    EXPECT_TRUE(host().modals.empty()) << key;
+  }
+}
+
 TEST_F(WallRequest, AfterTheWapsScreenIsPoppedTheNextShowPushesANewOne) {
   tap("pwkcallback://showOfferWall?union=waps&userid=A");
   const std::weak_ptr<PWKWAPSViewController> first = root->vcWaps();
