@@ -17,24 +17,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  display=""
-  for n in $(seq 140 180); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-  Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY=$display
-  sleep 1
-fi
+# WebKit in a container: no compositing, no accessibility bus, no session bus
+# to join, no sandbox when running as root (tests and benchmarks only).
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-[ "$(id -u)" -ne 0 ] || export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+if [ "$(id -u)" -eq 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
 
 "$build/tests/e2e/pwk_site_server" site 0 >"$work/requests.log" &
 pids+=($!)
 until grep -q '^listening ' "$work/requests.log" 2>/dev/null; do sleep 0.05; done
 origin=$(sed -n 's/^listening //p' "$work/requests.log")
 
-"$build/bench/walls_bench" "$origin" "$rounds"
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bench/walls_bench" "$origin" "$rounds"
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/walls_bench" "$origin" "$rounds"
+fi
