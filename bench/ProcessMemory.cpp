@@ -38,12 +38,13 @@ std::set<int> familyOf(int root) {
   return family;
 }
 
-long pssKiB(int pid) {
+namespace {
+long rollupKiB(int pid, const std::string& wanted) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
   long value = 0;
   while (rollup >> key) {
-    if (key == "Pss:") {
+    if (key == wanted) {
       rollup >> value;
       return value;
     }
@@ -51,10 +52,19 @@ long pssKiB(int pid) {
   }
   return 0;
 }
+}  // namespace
+
+long pssKiB(int pid) { return rollupKiB(pid, "Pss:"); }
 
 long familyPssKiB() {
   long total = 0;
   for (int pid : familyOf(getpid())) total += pssKiB(pid);
+  return total;
+}
+
+long familyPssAnonKiB() {
+  long total = 0;
+  for (int pid : familyOf(getpid())) total += rollupKiB(pid, "Pss_Anon:");
   return total;
 }
 

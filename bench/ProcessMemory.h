@@ -12,5 +12,8 @@ std::set<int> familyOf(int root);
 long pssKiB(int pid);
 // The PSS of this process and every process below it.
 long familyPssKiB();
+// Of that, the anonymous memory: what the processes allocated themselves,
+// which other programs on the machine mapping the same libraries do not move.
+long familyPssAnonKiB();
 
 }  // namespace pwk::bench

@@ -7,8 +7,10 @@
 // when after exceeds 1.05 x before. Run by bench/run-walls.sh.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,35 @@ const std::vector<Step> kSteps = {
     {"#showint-limei", "Limei interstitial", "#preload-limei", 1.5},
 };
 
+// The engine views of the walls shown so far that are still alive.
+std::set<GObject*> gAliveWalls;
+void trackWall(WebKitWebView* view) {
+  if (!gAliveWalls.insert(G_OBJECT(view)).second) return;
+  g_object_weak_ref(
+      G_OBJECT(view), +[](gpointer, GObject* gone) { gAliveWalls.erase(gone); }, nullptr);
+}
+
+struct Reading {
+  long pss = 0;
+  long anon = 0;
+};
+
+// Once settled: ten seconds without work, then the median of readings a
+// second apart, since the processes give memory back in steps and
+// shared library pages move with whatever else the machine runs.
+Reading settledReading() {
+  settle(10);
+  std::vector<long> pss, anon;
+  for (int i = 0; i < 5; ++i) {
+    settle(1);
+    pss.push_back(familyPssKiB());
+    anon.push_back(bench::familyPssAnonKiB());
+  }
+  std::sort(pss.begin(), pss.end());
+  std::sort(anon.begin(), anon.end());
+  return {pss[2], anon[2]};
+}
+
 class Run {
  public:
   explicit Run(e2e::AppRun& app) : app_(app) {}
@@ -73,15 +104,25 @@ class Run {
       std::fprintf(stderr, "%s did not appear\n", step.name.c_str());
       return false;
     }
+    trackWall(wall);
+    auto closed = [&] { return e2e::shownStandIns(window).empty() && app_.window().pageCount() == pages; };
     e2e::pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
-    if (!e2e::waitFor(
-            [&] { return e2e::shownStandIns(window).empty() && app_.window().pageCount() == pages; }, 15)) {
-      std::fprintf(stderr, "%s did not close\n", step.name.c_str());
-      return false;
+    if (!e2e::waitFor(closed, 3)) {
+      // Now and then the engine drops the first key a freshly shown page
+      // gets; a person would press again, and so does this run (and counts it).
+      ++secondPresses;
+      auto shown = e2e::shownStandIns(window);
+      if (shown.size() == 1) e2e::pressKey(GTK_WIDGET(shown[0]), GDK_KEY_Escape);
+      if (!e2e::waitFor(closed, 12)) {
+        std::fprintf(stderr, "%s did not close\n", step.name.c_str());
+        return false;
+      }
     }
     // The page of walls is on top again, its own transition done.
     return app_.waitForDocument("/walls/");
   }
+
+  int secondPresses = 0;
 
   bool round() {
     for (const auto& step : kSteps) {
@@ -118,23 +159,32 @@ int main(int argc, char** argv) {
   // One round first: what the first show of anything costs once (fonts,
   // the engine's caches and compiled scripts) is no growth.
   if (!run.round()) return 1;
-  settle(10);
-  const long before = familyPssKiB();
+  const Reading before = settledReading();
   gint64 start = g_get_monotonic_time();
   for (int i = 0; i < rounds; ++i) {
     if (!run.round()) {
       std::fprintf(stderr, "round %d of %d failed\n", i + 1, rounds);
       return 1;
     }
-    if ((i + 1) % 10 == 0) std::fprintf(stderr, "%d rounds, PSS %.1f MiB\n", i + 1, familyPssKiB() / 1024.0);
+    if ((i + 1) % 10 == 0) {
+      std::fprintf(stderr, "%d rounds: PSS %.1f MiB, anonymous %.1f MiB, walls' web views alive %zu\n", i + 1,
+                   familyPssKiB() / 1024.0, bench::familyPssAnonKiB() / 1024.0, gAliveWalls.size());
+    }
   }
   const double seconds = (g_get_monotonic_time() - start) / 1e6;
-  settle(10);
-  const long after = familyPssKiB();
-  const double ratio = static_cast<double>(after) / before;
+  const Reading after = settledReading();
+  const double ratio = static_cast<double>(after.pss) / before.pss;
+  const double anonRatio = static_cast<double>(after.anon) / before.anon;
   std::printf("walls: %zu walls and interstitials shown and closed %d times each in %.0f s\n", kSteps.size(),
               rounds, seconds);
   std::printf("walls: PSS (app and WebKit processes, settled) before %.1f MiB, after %.1f MiB: %.3f x %s\n",
-              before / 1024.0, after / 1024.0, ratio, ratio <= 1.05 ? "(within 1.05)" : "(OVER 1.05)");
+              before.pss / 1024.0, after.pss / 1024.0, ratio,
+              ratio <= 1.05 ? "(within 1.05)" : "(OVER 1.05)");
+  std::printf("walls: of which anonymous before %.1f MiB, after %.1f MiB: %.3f x\n", before.anon / 1024.0,
+              after.anon / 1024.0, anonRatio);
+  std::printf("walls: closes that took a second Escape: %d of %d\n", run.secondPresses,
+              static_cast<int>(kSteps.size()) * (rounds + 1));
+  std::printf("walls: web views of closed walls still alive: %zu (the Winads wall is kept by its page)\n",
+              gAliveWalls.size());
   return ratio <= 1.05 ? 0 : 1;
 }

@@ -185,11 +185,12 @@ void tapNewLink(AppRun& app, const std::string& href) {
 TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
   test::SoupTestServer other;
   other.serve("/", reply(200,
-                         page("外站", "<span id='deviceid'></span>"
-                                      "<a id='copy' href='pwkcallback://copyLink?text=stolen'>copy</a>"
-                                      "<a id='id' href='pwkcallback://getDeviceID'>id</a>"
-                                      "<script>function GetPhonedvdid(id) {"
-                                      " document.getElementById('deviceid').textContent = id; }</script>"),
+                         page("外站",
+                              "<span id='deviceid'></span>"
+                              "<a id='copy' href='pwkcallback://copyLink?text=stolen'>copy</a>"
+                              "<a id='id' href='pwkcallback://getDeviceID'>id</a>"
+                              "<script>function GetPhonedvdid(id) {"
+                              " document.getElementById('deviceid').textContent = id; }</script>"),
                          "text/html; charset=utf-8"));
   launch();
   ASSERT_TRUE(app->waitForDocument("/home/"));

@@ -159,6 +159,11 @@ void collectEngines(GtkWidget* widget, std::vector<WebKitWebView*>& out) {
 }
 }  // namespace
 
+// A stand-in's page once it is whole: its keys work from then on.
+constexpr const char* kIsStandInShown =
+    "document.readyState === 'complete' && document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : "
+    "'no'";
+
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   std::vector<WebKitWebView*> engines, standIns;
   collectEngines(root, engines);
@@ -167,9 +172,7 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   for (auto* engine : engines) held.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(engine)));
   for (auto& engine : held) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(engine.get()))) continue;
-    if (answerIn(engine.get(), "document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : 'no'", 3) ==
-        "yes")
-      standIns.push_back(engine.get());
+    if (answerIn(engine.get(), kIsStandInShown, 3) == "yes") standIns.push_back(engine.get());
   }
   return standIns;
 }

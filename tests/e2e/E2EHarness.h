@@ -92,7 +92,7 @@ void pressKey(GtkWidget* widget, guint keyval);
 // the result is no text).
 std::string evaluateIn(WebKitWebView* view, const std::string& script);
 // The engine views on screen under root that show a stand-in screen's page,
-// in drawing order (the top-most last).
+// loaded whole, in drawing order (the top-most last).
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);
 
 // HTML of a fixture page with a title and a body.
