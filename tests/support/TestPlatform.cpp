@@ -123,8 +123,7 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
-                                                         const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {
@@ -181,6 +180,20 @@ std::shared_ptr<TestReachabilityMonitor> TestReachability::latest(bool host) con
   return nullptr;
 }
 
+void TestStatusOverlay::addTextOverlay(const std::string& text, bool) {
+  onWindow.push_back(text);
+  events.push_back({loop_->now(), "show", text});
+}
+
+void TestStatusOverlay::hideTopmostOverlay(bool) {
+  if (onWindow.empty()) {
+    ++hidesWithNone;
+    return;
+  }
+  events.push_back({loop_->now(), "hide", onWindow.back()});
+  onWindow.pop_back();
+}
+
 TestPlatform::TestPlatform() = default;
 
 Platform TestPlatform::platform() {
@@ -204,6 +217,7 @@ Platform TestPlatform::platform() {
   p.notifications = notifications;
   p.statistics = statistics;
   p.weixin = weixin;
+  p.statusOverlay = statusOverlay;
   return p;
 }
 
