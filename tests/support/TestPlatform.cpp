@@ -100,6 +100,16 @@ void TestNavigationHost::setNavigationBarHidden(bool hidden, bool animated) {
   events.push_back(std::string(hidden ? "hide bar" : "show bar") + (animated ? " animated" : ""));
 }
 
+void TestNavigationHost::presentModal(std::shared_ptr<View> view, bool animated) {
+  modals.push_back(std::move(view));
+  events.push_back(animated ? "present animated" : "present");
+}
+
+void TestNavigationHost::dismissModal(bool animated) {
+  if (!modals.empty()) modals.pop_back();
+  events.push_back(animated ? "dismiss animated" : "dismiss");
+}
+
 void TestNavigationHost::showNavigationItem(const NavigationItem& item, bool) {
   shownTitle = item.title();
   shownLeftView = item.leftBarButtonView();

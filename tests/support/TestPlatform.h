@@ -84,10 +84,12 @@ class TestDevice : public Device {
  public:
   std::string systemVersion() override { return version; }
   Idiom userInterfaceIdiom() override { return idiom; }
+  InterfaceOrientation interfaceOrientation() override { return orientation; }
   Rect screenBounds() override { return bounds; }
   Rect applicationFrame() override { return {0, 20, bounds.width, bounds.height - 20}; }
   std::string version = "7.1.2";
   Idiom idiom = Idiom::Phone;
+  InterfaceOrientation orientation = InterfaceOrientation::Portrait;
   Rect bounds{0, 0, 320, 568};
 };
 
@@ -149,10 +151,14 @@ class TestNavigationHost : public NavigationHost {
   void popPage(bool animated) override;
   void setNavigationBarHidden(bool hidden, bool animated) override;
   void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
+  void presentModal(std::shared_ptr<View> view, bool animated) override;
+  void dismissModal(bool animated) override;
 
   TestNavigationBar bar;
   std::optional<Color> windowBackground;
   std::vector<std::shared_ptr<View>> pages;
+  // The modal layers over the pages, bottom first.
+  std::vector<std::shared_ptr<View>> modals;
   std::vector<std::string> events;
   bool barHidden = false;
   std::string shownTitle;
