@@ -21,6 +21,8 @@ class NavigationController : public ViewController {
   void setNavigationBarHidden(bool hidden, bool animated);
   bool isNavigationBarHidden() const { return barHidden_; }
   NavigationBar& navigationBar() { return host_.navigationBar(); }
+  NavigationHost& host() const { return host_; }
+  const std::shared_ptr<MainQueue>& mainQueue() const { return main_; }
 
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
   std::shared_ptr<ViewController> topViewController() const;

@@ -25,6 +25,10 @@ class NavigationHost {
   // Shows the top page's navigation item; canGoBack tells whether the
   // standard back button would apply.
   virtual void showNavigationItem(const NavigationItem& item, bool canGoBack) = 0;
+  // A modal layer over the whole window, bar included; layers stack, and
+  // dismissModal takes off the top-most one.
+  virtual void presentModal(std::shared_ptr<View> view, bool animated) = 0;
+  virtual void dismissModal(bool animated) = 0;
 };
 
 }  // namespace pwk

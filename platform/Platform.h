@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
+#include "platform/StatusOverlay.h"
 #include "platform/SystemServices.h"
 #include "platform/UIFactory.h"
 #include "platform/URLLoader.h"
@@ -40,6 +41,9 @@ struct Platform {
   std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
   std::shared_ptr<StatisticsReporter> statistics;
   std::shared_ptr<WeixinClient> weixin;
+
+  // Status texts over the last window (QQ login).
+  std::shared_ptr<StatusOverlay> statusOverlay;
 };
 
 }  // namespace pwk

@@ -4,10 +4,27 @@
 
 namespace pwk {
 
+View::~View() {
+  // Subviews can outlive this view with their other owners; they must not
+  // point back at it.
+  for (auto& sub : subviews_) sub->superview_ = nullptr;
+}
+
 void View::addSubview(std::shared_ptr<View> view) {
-  if (!view) return;
+  if (!view || view.get() == this) return;
+  view->removeFromSuperview();
   view->superview_ = this;
   subviews_.push_back(std::move(view));
+}
+
+void View::removeFromSuperview() {
+  View* parent = superview_;
+  if (!parent) return;
+  // The parent's list may hold the last reference to this view.
+  auto keep = weak_from_this().lock();
+  parent->willRemoveSubview(*this);
+  std::erase_if(parent->subviews_, [this](const auto& sub) { return sub.get() == this; });
+  superview_ = nullptr;
 }
 
 std::shared_ptr<View> View::viewWithTag(int tag) {

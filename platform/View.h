@@ -15,7 +15,7 @@ namespace pwk {
 class View : public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {}) : frame_(frame) {}
-  virtual ~View() = default;
+  virtual ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
@@ -26,11 +26,19 @@ class View : public std::enable_shared_from_this<View> {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
+  // Lays the view over this one's content at its own frame, above the subviews
+  // already there. A view has one superview: adding it elsewhere moves it.
   virtual void addSubview(std::shared_ptr<View> view);
+  // Takes this view off its superview; nothing when it has none.
+  void removeFromSuperview();
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   View* superview() const { return superview_; }
   // This view if it has the tag, else the first descendant that has it.
   std::shared_ptr<View> viewWithTag(int tag);
+
+ protected:
+  // Told before a subview leaves, so that a drawn view can take it off screen.
+  virtual void willRemoveSubview(View& /*subview*/) {}
 
  private:
   Rect frame_;

@@ -1,5 +1,10 @@
 #include "platform/ViewController.h"
 
+#include <vector>
+
+#include "platform/Dispatch.h"
+#include "platform/NavigationController.h"
+
 namespace pwk {
 
 std::shared_ptr<View> ViewController::view() {
@@ -11,5 +16,72 @@ std::shared_ptr<View> ViewController::view() {
 }
 
 void ViewController::loadView() { view_ = std::make_shared<View>(); }
+
+ViewController::Stage ViewController::stage() const {
+  if (auto* nav = dynamic_cast<const NavigationController*>(this)) return {&nav->host(), nav->mainQueue()};
+  if (auto nav = navigationController()) return nav->stage();
+  if (auto presenter = presentingViewController()) return presenter->stage();
+  return {};
+}
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           std::function<void()> completion) {
+  if (!vc || vc.get() == this || presented_ || vc->presentingViewController() || vc->navigationController())
+    return;
+  Stage stage = this->stage();
+  if (!stage.host || !stage.main) return;
+  presented_ = vc;
+  vc->presenting_ = weak_from_this();
+  stage.host->presentModal(vc->view(), animated);
+  std::weak_ptr<ViewController> weak = vc;
+  stage.main->async([weak, animated, completion = std::move(completion)] {
+    // A controller dismissed before its turn came never appeared.
+    if (auto shown = weak.lock(); shown && shown->presentingViewController()) shown->viewDidAppear(animated);
+    if (completion) completion();
+  });
+}
+
+void ViewController::presentModalViewController(std::shared_ptr<ViewController> vc, bool animated) {
+  presentViewController(std::move(vc), animated, nullptr);
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  if (!presented_) {
+    // Asked of the presented controller: its presenter does the work.
+    if (auto presenter = presentingViewController())
+      presenter->dismissViewControllerAnimated(animated, std::move(completion));
+    return;
+  }
+  Stage stage = this->stage();
+  // Everything presented from here up goes, the top-most layer first and
+  // alone animated. The controllers live until the next turn: the one that
+  // asked may be among them, still running.
+  std::vector<std::shared_ptr<ViewController>> leaving;
+  for (auto c = presented_; c; c = c->presented_) leaving.push_back(c);
+  for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
+    if (stage.host) stage.host->dismissModal(animated && it == leaving.rbegin());
+    (*it)->presenting_.reset();
+    (*it)->presented_.reset();
+  }
+  presented_.reset();
+  if (!stage.main) return;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  stage.main->async([weak, leaving = std::move(leaving), animated, completion = std::move(completion)] {
+    if (auto uncovered = weak.lock()) {
+      // A page in a navigation stack is uncovered through its stack, which
+      // tells the page now on top, as after a pop.
+      if (auto nav = uncovered->navigationController()) {
+        nav->viewDidAppear(animated);
+      } else {
+        uncovered->viewDidAppear(animated);
+      }
+    }
+    if (completion) completion();
+  });
+}
+
+void ViewController::dismissModalViewControllerAnimated(bool animated) {
+  dismissViewControllerAnimated(animated, nullptr);
+}
 
 }  // namespace pwk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,7 +9,9 @@
 
 namespace pwk {
 
+class MainQueue;
 class NavigationController;
+class NavigationHost;
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
@@ -35,16 +38,41 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
   void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
 
-  std::shared_ptr<NavigationController> navigationController() const {
-    return navigationController_.lock();
-  }
+  std::shared_ptr<NavigationController> navigationController() const { return navigationController_.lock(); }
+
+  // Modal presentation: vc covers the whole window (bar included) until it is
+  // dismissed. This controller keeps vc alive while it is presented. Asking a
+  // controller that already presents one, or presenting a controller that is
+  // presented already, does nothing; so does presenting from a controller that
+  // is on no screen (neither in a navigation stack nor presented).
+  // vc's viewDidAppear and then the completion run on the next main-queue turn.
+  void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                             std::function<void()> completion);
+  void presentModalViewController(std::shared_ptr<ViewController> vc, bool animated);
+  // Asked of the presenter or of the presented controller alike; whatever is
+  // presented above goes too. Then, on the next main-queue turn, the page
+  // uncovered again gets viewDidAppear (as after a pop), then the completion.
+  // Nothing is presented: nothing happens.
+  void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
+  void dismissModalViewControllerAnimated(bool animated);
+  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
 
  private:
   friend class NavigationController;
+  struct Stage {
+    NavigationHost* host = nullptr;
+    std::shared_ptr<MainQueue> main;
+  };
+  // Where this controller's modal layers are drawn; no host when it is on no screen.
+  Stage stage() const;
+
   std::shared_ptr<View> view_;
   NavigationItem navigationItem_;
   bool hidesBottomBarWhenPushed_ = false;
   std::weak_ptr<NavigationController> navigationController_;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
 };
 
 }  // namespace pwk

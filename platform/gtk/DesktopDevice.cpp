@@ -18,6 +18,11 @@ std::string DesktopDevice::systemVersion() {
   return "";
 }
 
+InterfaceOrientation DesktopDevice::interfaceOrientation() {
+  Rect size = windowSize_();
+  return size.height > size.width ? InterfaceOrientation::Portrait : InterfaceOrientation::LandscapeRight;
+}
+
 std::string DesktopDevice::versionIdFromOsRelease(const std::string& text) {
   std::istringstream lines(text);
   std::string line;

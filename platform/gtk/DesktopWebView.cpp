@@ -71,6 +71,13 @@ void DesktopWebView::addSubview(std::shared_ptr<View> view) {
   placeOnOverlay(overlay_.get(), frame(), *view);
 }
 
+void DesktopWebView::setFrame(Rect frame) {
+  WebView::setFrame(frame);
+  followFrame(*this);
+}
+
+void DesktopWebView::willRemoveSubview(View& subview) { detachWidget(subview); }
+
 void DesktopWebView::setBackgroundColor(Color color) {
   WebView::setBackgroundColor(color);
   GdkRGBA rgba{color.red, color.green, color.blue, color.alpha};

@@ -31,9 +31,13 @@ class DesktopWebView : public WebView, public WidgetBacked {
   void reload() override;
   std::string mainDocumentURL() const override;
   void setBackgroundColor(Color color) override;
+  void setFrame(Rect frame) override;
   void addSubview(std::shared_ptr<View> view) override;
   // The user asked to refresh the page (F5, Ctrl+R).
   void userRequestedRefresh();
+
+ protected:
+  void willRemoveSubview(View& subview) override;
 
  private:
   void attachToScrollView(const std::shared_ptr<View>& view);

@@ -1,5 +1,6 @@
 #include "platform/gtk/StackWindow.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/gtk/WidgetBacked.h"
@@ -10,6 +11,23 @@ namespace pwk::gtk {
 namespace {
 constexpr guint kSlideMilliseconds = 250;
 constexpr guint kBarMilliseconds = 200;
+constexpr guint kModalMilliseconds = 300;
+
+// Gives the keyboard to the first widget under w that takes it, so that a
+// screen's own keys (Escape, Enter) reach it without a click first.
+bool focusFirst(GtkWidget* w) {
+  if (!gtk_widget_get_visible(w)) return false;
+  if (gtk_widget_get_can_focus(w)) {
+    gtk_widget_grab_focus(w);
+    return true;
+  }
+  if (!GTK_IS_CONTAINER(w)) return false;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  bool found = false;
+  for (GList* c = children; c && !found; c = c->next) found = focusFirst(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
 }  // namespace
 
 StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bundle)
@@ -44,13 +62,21 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   gtk_widget_set_no_show_all(dim_, TRUE);
   gtk_overlay_add_overlay(GTK_OVERLAY(content), dim_);
   gtk_box_pack_start(GTK_BOX(column), content, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_.get()), column);
-  gtk_widget_show_all(column);
+  root_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(root_), column);
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(root_));
+  gtk_widget_show_all(GTK_WIDGET(root_));
   g_signal_connect(stack_, "notify::transition-running", G_CALLBACK(onTransitionRunning), this);
 }
 
 StackWindow::~StackWindow() {
   g_signal_handlers_disconnect_by_data(stack_, this);
+  for (auto* modals : {&modals_, &leavingModals_}) {
+    for (auto& modal : *modals) {
+      g_signal_handlers_disconnect_by_data(modal.layer, this);
+      detachWidget(*modal.view);
+    }
+  }
   for (auto& page : leaving_) detachWidget(*page);
   for (auto& page : pages_) detachWidget(*page);
   bar_.setLeftView(nullptr);
@@ -136,6 +162,60 @@ void StackWindow::showNavigationItem(const NavigationItem& item, bool) {
   // use here.
   bar_.setTitle(item.title());
   bar_.setLeftView(item.leftBarButtonView());
+}
+
+void StackWindow::presentModal(std::shared_ptr<View> view, bool animated) {
+  if (!view) return;
+  GtkWidget* widget = widgetOf(*view);
+  if (!widget) return;
+  detachWidget(*view);
+  // A view laid out for its old parent must fill the window here.
+  gtk_widget_set_halign(widget, GTK_ALIGN_FILL);
+  gtk_widget_set_valign(widget, GTK_ALIGN_FILL);
+  gtk_widget_set_margin_start(widget, 0);
+  gtk_widget_set_margin_top(widget, 0);
+  gtk_widget_set_size_request(widget, -1, -1);
+  gtk_widget_show(widget);
+  auto* layer = GTK_REVEALER(gtk_revealer_new());
+  gtk_revealer_set_transition_type(layer, GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  gtk_revealer_set_transition_duration(layer, animated ? kModalMilliseconds : 0);
+  gtk_container_add(GTK_CONTAINER(layer), widget);
+  gtk_overlay_add_overlay(root_, GTK_WIDGET(layer));
+  gtk_widget_show(GTK_WIDGET(layer));
+  gtk_revealer_set_reveal_child(layer, TRUE);
+  g_signal_connect(layer, "notify::child-revealed", G_CALLBACK(onLayerRevealed), this);
+  modals_.push_back({std::move(view), layer});
+  focusFirst(widget);
+}
+
+void StackWindow::dismissModal(bool animated) {
+  if (modals_.empty()) return;
+  Modal modal = modals_.back();
+  modals_.pop_back();
+  leavingModals_.push_back(modal);
+  gtk_revealer_set_transition_duration(modal.layer, animated ? kModalMilliseconds : 0);
+  gtk_revealer_set_reveal_child(modal.layer, FALSE);
+  if (!animated || !gtk_widget_get_mapped(GTK_WIDGET(modal.layer))) dropModal(modal.layer);
+  GtkWidget* below = modals_.empty() ? (pages_.empty() ? nullptr : widgetOf(*pages_.back()))
+                                     : widgetOf(*modals_.back().view);
+  if (below) focusFirst(below);
+}
+
+void StackWindow::onLayerRevealed(GObject* object, GParamSpec*, gpointer data) {
+  auto* layer = GTK_REVEALER(object);
+  if (!gtk_revealer_get_child_revealed(layer) && !gtk_revealer_get_reveal_child(layer))
+    static_cast<StackWindow*>(data)->dropModal(layer);
+}
+
+void StackWindow::dropModal(GtkRevealer* layer) {
+  auto it = std::find_if(leavingModals_.begin(), leavingModals_.end(),
+                         [layer](const Modal& m) { return m.layer == layer; });
+  if (it == leavingModals_.end()) return;
+  Modal modal = *it;
+  leavingModals_.erase(it);
+  g_signal_handlers_disconnect_by_data(layer, this);
+  detachWidget(*modal.view);
+  gtk_widget_destroy(GTK_WIDGET(layer));
 }
 
 }  // namespace pwk::gtk

@@ -32,6 +32,8 @@ class StackWindow : public NavigationHost {
   bool isBarShown() const;
   std::size_t pageCount() const { return pages_.size(); }
   std::shared_ptr<View> topPage() const { return pages_.empty() ? nullptr : pages_.back(); }
+  std::size_t modalCount() const { return modals_.size(); }
+  std::shared_ptr<View> topModal() const { return modals_.empty() ? nullptr : modals_.back().view; }
   // Dims the pages while a modal panel of the app is up; calls nest.
   void pushDim();
   void popDim();
@@ -43,13 +45,22 @@ class StackWindow : public NavigationHost {
   void popPage(bool animated) override;
   void setNavigationBarHidden(bool hidden, bool animated) override;
   void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
+  void presentModal(std::shared_ptr<View> view, bool animated) override;
+  void dismissModal(bool animated) override;
 
  private:
+  struct Modal {
+    std::shared_ptr<View> view;
+    GtkRevealer* layer = nullptr;  // owned by the root overlay
+  };
   void dropLeavingPages();
   std::string nameOf(GtkWidget* page) const;
   static void onTransitionRunning(GObject*, GParamSpec*, gpointer);
+  static void onLayerRevealed(GObject*, GParamSpec*, gpointer);
+  void dropModal(GtkRevealer* layer);
 
   GObjectPtr<GtkWindow> window_;
+  GtkOverlay* root_ = nullptr;  // holds the page column and the modal layers
   HeaderNavigationBar bar_;
   GtkRevealer* barRevealer_ = nullptr;  // widgets below are owned by the window
   GtkStack* stack_ = nullptr;
@@ -58,6 +69,9 @@ class StackWindow : public NavigationHost {
   std::vector<std::shared_ptr<View>> pages_;
   // Popped pages stay until their slide-out has been drawn.
   std::vector<std::shared_ptr<View>> leaving_;
+  std::vector<Modal> modals_;
+  // Dismissed layers stay until their slide-out has been drawn.
+  std::vector<Modal> leavingModals_;
   int dims_ = 0;
   unsigned serial_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/View.h"
+#include "platform/gtk/WidgetView.h"
 
 namespace pwk::gtk {
 
@@ -21,6 +22,9 @@ class WebScrollView : public ScrollView {
     ScrollView::addSubview(view);
     if (onSubview_) onSubview_(view);
   }
+
+ protected:
+  void willRemoveSubview(View& subview) override { detachWidget(subview); }
 
  private:
   std::function<void(const std::shared_ptr<View>&)> onSubview_;

@@ -34,6 +34,13 @@ void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
   gtk_widget_show(widget);
 }
 
+void followFrame(View& view) {
+  View* parent = view.superview();
+  GtkWidget* parentWidget = parent ? widgetOf(*parent) : nullptr;
+  if (parentWidget && GTK_IS_OVERLAY(parentWidget))
+    placeOnOverlay(GTK_OVERLAY(parentWidget), parent->frame(), view);
+}
+
 std::string cssColor(Color color) {
   auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   char text[64];

@@ -28,6 +28,10 @@ GtkWidget* widgetOf(const View& view);
 // the way a flexible autoresizing view would; others keep their position and size.
 void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child);
 
+// Places the view again by its frame over its superview, when that is drawn
+// by an overlay of this platform.
+void followFrame(View& view);
+
 // "rgba(r,g,b,a)" for CSS, components 0..255 and alpha 0..1.
 std::string cssColor(Color color);
 

@@ -32,9 +32,7 @@ gboolean WidgetView::onDraw(GtkWidget*, cairo_t* cr, WidgetView* self) {
 
 void WidgetView::setFrame(Rect frame) {
   View::setFrame(frame);
-  if (auto* parent = dynamic_cast<WidgetView*>(superview())) {
-    placeOnOverlay(GTK_OVERLAY(parent->widget()), parent->frame(), *this);
-  }
+  followFrame(*this);
 }
 
 void WidgetView::setBackgroundColor(Color color) {

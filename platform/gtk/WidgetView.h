@@ -6,6 +6,10 @@
 
 namespace pwk::gtk {
 
+// Takes a view's widget out of whatever holds it, so that releasing the parent
+// widget never destroys a child that a C++ owner still holds.
+void detachWidget(View& view);
+
 // A plain view: an overlay whose base paints the background colour and whose
 // subviews sit on it by their frames.
 class WidgetView : public View, public WidgetBacked {
@@ -18,14 +22,13 @@ class WidgetView : public View, public WidgetBacked {
   void setBackgroundColor(Color color) override;
   void addSubview(std::shared_ptr<View> view) override;
 
+ protected:
+  void willRemoveSubview(View& subview) override { detachWidget(subview); }
+
  private:
   static gboolean onDraw(GtkWidget* area, cairo_t* cr, WidgetView* self);
   GObjectPtr<GtkOverlay> overlay_;
   GtkWidget* background_ = nullptr;  // owned by the overlay
 };
-
-// Takes a view's widget out of whatever holds it, so that releasing the parent
-// widget never destroys a child that a C++ owner still holds.
-void detachWidget(View& view);
 
 }  // namespace pwk::gtk

@@ -100,6 +100,16 @@ void TestNavigationHost::setNavigationBarHidden(bool hidden, bool animated) {
   events.push_back(std::string(hidden ? "hide bar" : "show bar") + (animated ? " animated" : ""));
 }
 
+void TestNavigationHost::presentModal(std::shared_ptr<View> view, bool animated) {
+  modals.push_back(std::move(view));
+  events.push_back(animated ? "present animated" : "present");
+}
+
+void TestNavigationHost::dismissModal(bool animated) {
+  if (!modals.empty()) modals.pop_back();
+  events.push_back(animated ? "dismiss animated" : "dismiss");
+}
+
 void TestNavigationHost::showNavigationItem(const NavigationItem& item, bool) {
   shownTitle = item.title();
   shownLeftView = item.leftBarButtonView();
@@ -123,8 +133,7 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
-                                                         const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {
@@ -181,6 +190,20 @@ std::shared_ptr<TestReachabilityMonitor> TestReachability::latest(bool host) con
   return nullptr;
 }
 
+void TestStatusOverlay::addTextOverlay(const std::string& text, bool) {
+  onWindow.push_back(text);
+  events.push_back({loop_->now(), "show", text});
+}
+
+void TestStatusOverlay::hideTopmostOverlay(bool) {
+  if (onWindow.empty()) {
+    ++hidesWithNone;
+    return;
+  }
+  events.push_back({loop_->now(), "hide", onWindow.back()});
+  onWindow.pop_back();
+}
+
 TestPlatform::TestPlatform() = default;
 
 Platform TestPlatform::platform() {
@@ -204,6 +227,7 @@ Platform TestPlatform::platform() {
   p.notifications = notifications;
   p.statistics = statistics;
   p.weixin = weixin;
+  p.statusOverlay = statusOverlay;
   return p;
 }
 

@@ -35,8 +35,7 @@ class TestLog : public Log {
 
 class TestBundle : public Bundle {
  public:
-  std::optional<std::string> pathForResource(const std::string& name,
-                                             const std::string& type) const override;
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const override;
   std::optional<std::string> contentsOfFile(const std::string& path) const override;
   std::string bundleURL() const override { return "file:///bundle/"; }
   std::string bundleVersion() const override { return version; }
@@ -85,10 +84,12 @@ class TestDevice : public Device {
  public:
   std::string systemVersion() override { return version; }
   Idiom userInterfaceIdiom() override { return idiom; }
+  InterfaceOrientation interfaceOrientation() override { return orientation; }
   Rect screenBounds() override { return bounds; }
   Rect applicationFrame() override { return {0, 20, bounds.width, bounds.height - 20}; }
   std::string version = "7.1.2";
   Idiom idiom = Idiom::Phone;
+  InterfaceOrientation orientation = InterfaceOrientation::Portrait;
   Rect bounds{0, 0, 320, 568};
 };
 
@@ -150,10 +151,14 @@ class TestNavigationHost : public NavigationHost {
   void popPage(bool animated) override;
   void setNavigationBarHidden(bool hidden, bool animated) override;
   void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
+  void presentModal(std::shared_ptr<View> view, bool animated) override;
+  void dismissModal(bool animated) override;
 
   TestNavigationBar bar;
   std::optional<Color> windowBackground;
   std::vector<std::shared_ptr<View>> pages;
+  // The modal layers over the pages, bottom first.
+  std::vector<std::shared_ptr<View>> modals;
   std::vector<std::string> events;
   bool barHidden = false;
   std::string shownTitle;
@@ -231,7 +236,9 @@ class TestURLOpener : public URLOpener {
 
 class TestSoundPlayer : public SoundPlayer {
  public:
-  void play(const std::string& name, const std::string& type) override { played.push_back(name + "." + type); }
+  void play(const std::string& name, const std::string& type) override {
+    played.push_back(name + "." + type);
+  }
   std::vector<std::string> played;
 };
 
@@ -295,6 +302,35 @@ class TestReachability : public Reachability {
   std::shared_ptr<NotificationCenter> center_;
 };
 
+// Keeps the overlays that are on the window, top last, and every show and
+// hide with its time on the virtual clock.
+class TestStatusOverlay : public StatusOverlay {
+ public:
+  struct Event {
+    double at;
+    std::string what;  // "show" or "hide"
+    std::string text;
+    bool operator==(const Event&) const = default;
+  };
+  explicit TestStatusOverlay(std::shared_ptr<ManualRunLoop> loop)
+      : StatusOverlay(loop), loop_(std::move(loop)) {}
+
+  std::vector<std::string> onWindow;
+  std::vector<Event> events;
+  int hidesWithNone = 0;
+
+ protected:
+  void addTextOverlay(const std::string& text, bool animated) override;
+  void hideTopmostOverlay(bool animated) override;
+
+ private:
+  std::shared_ptr<ManualRunLoop> loop_;
+};
+
+inline void PrintTo(const TestStatusOverlay::Event& e, std::ostream* os) {
+  *os << "{" << e.at << ", " << e.what << ", " << e.text << "}";
+}
+
 // All the doubles, wired into a Platform.
 struct TestPlatform {
   TestPlatform();
@@ -320,6 +356,9 @@ struct TestPlatform {
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
   std::shared_ptr<WeixinClientStandIn> weixin = std::make_shared<WeixinClientStandIn>();
+
+  // Status overlay.
+  std::shared_ptr<TestStatusOverlay> statusOverlay = std::make_shared<TestStatusOverlay>(loop);
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "platform/NavigationController.h"
+#include "tests/support/AppFixture.h"
+
+namespace pwk {
+namespace {
+
+using test::AppFixture;
+using test::FreshProcess;
+
+// Writes down when it comes on screen, into a log shared with the test.
+class Recorder : public ViewController {
+ public:
+  Recorder(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void viewDidAppear(bool animated) override {
+    log_.push_back(name_ + (animated ? " appeared animated" : " appeared"));
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+// A root page in a navigation stack on the test platform's window.
+struct Stage {
+  FreshProcess p;
+  std::vector<std::string> log;
+  std::shared_ptr<Recorder> page = std::make_shared<Recorder>("page", log);
+  std::shared_ptr<NavigationController> nav =
+      std::make_shared<NavigationController>(page, p.t.ui->host, p.t.loop);
+  test::TestNavigationHost& host = p.t.ui->host;
+
+  Stage() {
+    nav->view();
+    p.t.loop->runUntilIdle();
+    host.events.clear();
+  }
+  std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(name, log); }
+  void run() { p.t.loop->runUntilIdle(); }
+};
+
+TEST(Presentation, PresentedControllerCoversTheWindowAndAppearsBeforeTheCompletion) {
+  Stage s;
+  auto wall = s.make("wall");
+  s.page->presentViewController(wall, true, [&] { s.log.push_back("completion"); });
+
+  EXPECT_EQ(s.host.events, (std::vector<std::string>{"present animated"}));
+  ASSERT_EQ(s.host.modals.size(), 1u);
+  EXPECT_EQ(s.host.modals[0], wall->view());
+  EXPECT_EQ(s.page->presentedViewController(), wall);
+  EXPECT_EQ(wall->presentingViewController(), s.page);
+  EXPECT_TRUE(s.log.empty()) << "nothing appears before the transition's turn";
+  s.run();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"wall appeared animated", "completion"}));
+
+  // The legacy form presents the same way, without a completion.
+  Stage legacy;
+  auto winads = legacy.make("winads");
+  legacy.page->presentModalViewController(winads, false);
+  legacy.run();
+  EXPECT_EQ(legacy.host.events, (std::vector<std::string>{"present"}));
+  EXPECT_EQ(legacy.log, (std::vector<std::string>{"winads appeared"}));
+}
+
+// Whoever is asked, the presenter does the work and the page below comes on
+// screen again on the next turn, as after a pop.
+TEST(Presentation, DismissalAskedOfEitherSideUncoversThePresentingPageOnTheNextTurn) {
+  for (bool askPresented : {false, true}) {
+    SCOPED_TRACE(askPresented ? "asked of the presented" : "asked of the presenter");
+    Stage s;
+    auto wall = s.make("wall");
+    std::weak_ptr<ViewController> weakWall = wall;
+    s.page->presentViewController(wall, true, nullptr);
+    s.run();
+    s.log.clear();
+    s.host.events.clear();
+
+    auto& asked = askPresented ? static_cast<ViewController&>(*wall) : *s.page;
+    wall.reset();
+    asked.dismissViewControllerAnimated(true, [&] { s.log.push_back("completion"); });
+
+    EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated"}));
+    EXPECT_TRUE(s.host.modals.empty());
+    EXPECT_EQ(s.page->presentedViewController(), nullptr);
+    EXPECT_TRUE(s.log.empty()) << "the page appears on the next turn, not during the call";
+    s.run();
+    EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared animated", "completion"}));
+    EXPECT_TRUE(weakWall.expired()) << "the dismissed controller is released";
+  }
+}
+
+TEST(Presentation, RefusedWhereItCannotBeShown) {
+  Stage s;
+  auto first = s.make("first");
+  s.page->presentViewController(first, false, nullptr);
+  int completions = 0;
+  auto done = [&] { ++completions; };
+
+  // Already presenting.
+  s.page->presentViewController(s.make("second"), false, done);
+  // Presented already, from elsewhere.
+  auto pushed = s.make("pushed");
+  s.nav->pushViewController(pushed, false);
+  pushed->presentViewController(first, false, done);
+  // A pushed page is no modal; neither is a controller on no screen a presenter.
+  first->presentViewController(pushed, false, done);
+  s.make("loose")->presentViewController(s.make("other"), false, done);
+  s.run();
+
+  EXPECT_EQ(s.host.modals.size(), 1u);
+  EXPECT_EQ(first->presentingViewController(), s.page);
+  EXPECT_EQ(pushed->presentedViewController(), nullptr);
+  EXPECT_EQ(completions, 0);
+
+  // Nothing presented: nothing to dismiss, nothing reappears.
+  s.host.events.clear();
+  s.log.clear();
+  pushed->dismissViewControllerAnimated(true, done);
+  s.run();
+  EXPECT_TRUE(s.host.events.empty());
+  EXPECT_TRUE(s.log.empty());
+  EXPECT_EQ(completions, 0);
+}
+
+TEST(Presentation, DismissingALowerLayerTakesEveryLayerAboveWithIt) {
+  Stage s;
+  auto wall = s.make("wall");
+  auto detail = s.make("detail");
+  s.page->presentViewController(wall, true, nullptr);
+  s.run();
+  wall->presentViewController(detail, true, nullptr);
+  s.run();
+  ASSERT_EQ(s.host.modals.size(), 2u);
+  s.log.clear();
+  s.host.events.clear();
+
+  s.page->dismissViewControllerAnimated(true, nullptr);
+  s.run();
+  EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated", "dismiss"}));
+  EXPECT_TRUE(s.host.modals.empty());
+  EXPECT_EQ(wall->presentedViewController(), nullptr);
+  EXPECT_EQ(detail->presentingViewController(), nullptr);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared animated"}));
+
+  // The upper layer alone, asked of itself: the wall below comes back.
+  s.page->presentViewController(wall, false, nullptr);
+  s.run();
+  wall->presentViewController(detail, false, nullptr);
+  s.run();
+  s.log.clear();
+  detail->dismissViewControllerAnimated(false, nullptr);
+  s.run();
+  EXPECT_EQ(s.host.modals.size(), 1u);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"wall appeared"}));
+}
+
+TEST(Presentation, ControllerDismissedBeforeItsTurnNeverAppears) {
+  Stage s;
+  auto wall = s.make("wall");
+  s.page->presentViewController(wall, true, [&] { s.log.push_back("completion"); });
+  s.page->dismissViewControllerAnimated(false, nullptr);
+  s.run();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"completion", "page appeared"}));
+}
+
+// The page controller's own reappearance rule runs after a modal wall has gone.
+TEST(Presentation, PageUncoveredByADismissalDropsItsPreparedWalls) {
+  AppFixture app;
+  app.launchOnline();
+  auto root = app.page(0);
+  auto wall = std::make_shared<int>(1);
+  root->setVcDuomob(wall);
+  root->setVcWinads(wall);
+  root->setYoumiLoaded(true);
+  app.delegate->mainNavigation()->setNavigationBarHidden(false, true);
+
+  root->presentViewController(std::make_shared<ViewController>(), true, nullptr);
+  app.t.loop->runUntilIdle();
+  EXPECT_EQ(root->vcDuomob(), wall) << "presenting is no reappearance";
+  root->presentedViewController()->dismissViewControllerAnimated(true, nullptr);
+  app.t.loop->runUntilIdle();
+
+  EXPECT_EQ(root->vcDuomob(), nullptr);
+  EXPECT_EQ(root->vcWinads(), wall);
+  EXPECT_FALSE(root->youmiLoaded());
+  EXPECT_TRUE(app.t.ui->host.barHidden) << "the root page's own bar rule applies again";
+}
+
+TEST(ViewTree, AddingMovesAViewAndRemovingTakesItOff) {
+  auto page = std::make_shared<View>(Rect{0, 0, 320, 568});
+  auto other = std::make_shared<View>();
+  auto ad = std::make_shared<View>(Rect{20, 70, 270, 300});
+  auto cover = std::make_shared<View>();
+
+  other->addSubview(ad);
+  page->addSubview(ad);
+  page->addSubview(cover);
+  EXPECT_TRUE(other->subviews().empty()) << "a view has one superview";
+  EXPECT_EQ(ad->superview(), page.get());
+
+  // Added again: it moves to the top, once.
+  page->addSubview(ad);
+  EXPECT_EQ(page->subviews(), (std::vector<std::shared_ptr<View>>{cover, ad}));
+
+  std::weak_ptr<View> weakAd = ad;
+  ad->removeFromSuperview();
+  EXPECT_EQ(page->subviews(), (std::vector<std::shared_ptr<View>>{cover}));
+  EXPECT_EQ(ad->superview(), nullptr);
+  ad->removeFromSuperview();  // on no superview: nothing
+  ad.reset();
+  EXPECT_TRUE(weakAd.expired());
+}
+
+TEST(ViewTree, SubviewOutlivingItsSuperviewNoLongerPointsAtIt) {
+  auto overlay = std::make_shared<View>();
+  {
+    auto page = std::make_shared<View>();
+    page->addSubview(overlay);
+  }
+  EXPECT_EQ(overlay->superview(), nullptr);
+  overlay->removeFromSuperview();
+  auto next = std::make_shared<View>();
+  next->addSubview(overlay);
+  EXPECT_EQ(overlay->superview(), next.get());
+}
+
+}  // namespace
+}  // namespace pwk
