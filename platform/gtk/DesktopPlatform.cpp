@@ -9,6 +9,7 @@
 #include "platform/gtk/GlibLog.h"
 #include "platform/gtk/NetworkReachability.h"
 #include "platform/gtk/SoupURLLoader.h"
+#include "platform/gtk/WindowStatusOverlay.h"
 
 namespace pwk::gtk {
 
@@ -48,6 +49,10 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   p.reachability = std::make_shared<NetworkReachability>(network_, p.notifications, main);
   p.statistics = statistics_;
   p.weixin = std::make_shared<WeixinClientStandIn>();
+
+  // Status texts over the window (QQ login).
+  statusOverlay_ = std::make_shared<WindowStatusOverlay>(main, window_);
+  p.statusOverlay = statusOverlay_;
 }
 
 DesktopPlatform::~DesktopPlatform() = default;

@@ -11,6 +11,7 @@
 #include "platform/gtk/FolderBundle.h"
 #include "platform/gtk/NetworkStatusSource.h"
 #include "platform/gtk/StackWindow.h"
+#include "platform/gtk/WindowStatusOverlay.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "standins/WeixinClientStandIn.h"
 
@@ -35,6 +36,7 @@ class DesktopPlatform {
   FolderBundle& bundle() { return *bundle_; }
   StatisticsReporterStandIn& statistics() { return *statistics_; }
   DrainableGlobalQueue& global() { return *global_; }
+  WindowStatusOverlay& statusOverlay() { return *statusOverlay_; }
 
  private:
   std::shared_ptr<FolderBundle> bundle_;
@@ -44,6 +46,7 @@ class DesktopPlatform {
   std::shared_ptr<NetworkStatusSource> network_;
   std::shared_ptr<StatisticsReporterStandIn> statistics_;
   std::shared_ptr<DrainableGlobalQueue> global_;
+  std::shared_ptr<WindowStatusOverlay> statusOverlay_;
   Platform platform_;
 };
 
