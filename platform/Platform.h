@@ -15,6 +15,7 @@
 #include "platform/StatusOverlay.h"
 #include "platform/SystemServices.h"
 #include "platform/UIFactory.h"
+#include "platform/URLEntry.h"
 #include "platform/URLLoader.h"
 #include "platform/UserDefaults.h"
 
@@ -44,6 +45,12 @@ struct Platform {
 
   // Status texts over the last window (QQ login).
   std::shared_ptr<StatusOverlay> statusOverlay;
+
+  // QQ and WeChat: the QQ client's two faces, and where the clients' return
+  // URLs come back to the app (the WeChat client is `weixin` above).
+  std::shared_ptr<QQLoginService> qqLogin;
+  std::shared_ptr<QQMessageInterface> qqMessages;
+  std::shared_ptr<URLEntry> urlEntry;
 };
 
 }  // namespace pwk

@@ -204,7 +204,14 @@ void TestStatusOverlay::hideTopmostOverlay(bool) {
   onWindow.pop_back();
 }
 
-TestPlatform::TestPlatform() = default;
+TestPlatform::TestPlatform() {
+  Platform scratch;
+  scratch.main = loop;
+  auto installed = installStandInQQAndWeixin(scratch);
+  qq = installed.qq;
+  weixin = installed.weixin;
+  urlEntry = scratch.urlEntry;
+}
 
 Platform TestPlatform::platform() {
   Platform p;
@@ -228,6 +235,9 @@ Platform TestPlatform::platform() {
   p.statistics = statistics;
   p.weixin = weixin;
   p.statusOverlay = statusOverlay;
+  p.qqLogin = qq;
+  p.qqMessages = qq;
+  p.urlEntry = urlEntry;
   return p;
 }
 

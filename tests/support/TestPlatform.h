@@ -10,8 +10,8 @@
 
 #include "app/Process.h"
 #include "platform/Platform.h"
+#include "standins/StandInQQAndWeixin.h"
 #include "standins/StatisticsReporterStandIn.h"
-#include "standins/WeixinClientStandIn.h"
 #include "tests/support/ManualRunLoop.h"
 
 namespace pwk {
@@ -355,10 +355,15 @@ struct TestPlatform {
   std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
-  std::shared_ptr<WeixinClientStandIn> weixin = std::make_shared<WeixinClientStandIn>();
+  std::shared_ptr<WeixinClientStandIn> weixin;
 
   // Status overlay.
   std::shared_ptr<TestStatusOverlay> statusOverlay = std::make_shared<TestStatusOverlay>(loop);
+
+  // QQ and WeChat stand-ins, and the URL entry their return URLs come back by
+  // (a test's application delegate sets itself there).
+  std::shared_ptr<QQClientStandIn> qq;
+  std::shared_ptr<URLEntry> urlEntry;
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.
