@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "app/Process.h"
@@ -316,13 +315,26 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
     return raw ? URLDecodedString(*raw) : std::nullopt;
   };
 
-  if (*name == "getDeviceID") {
+  const BridgeParams& params = callback.methodParams();
+  if (*name == "showOfferWall") {
+    // The wall's close report brings the bar back.
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
+    showOfferWall(params);
+  } else if (*name == "loadOfferWall") {
+    loadOfferWall(params);
+  } else if (*name == "preLoadInterstitial") {
+    preLoadInterstitial(params);
+  } else if (*name == "showInterstitial") {
+    webView.evaluateJavaScript("qiandaozb()", nullptr);
+    showInterstitial(params);
+  } else if (*name == "getDeviceID") {
     auto uuid = PWKUser::sharedUser()->getUUID();
     // Quoted as a script string, so no stored text can change what the script does.
     webView.evaluateJavaScript("GetPhonedvdid(" + nlohmann::json(uuid.value_or("")).dump() + ")", nullptr);
   } else if (*name == "getVersion") {
     webView.evaluateJavaScript(
-        "document.getElementById('pellowick_version').innerHTML=" + platform().bundle->bundleVersion(), nullptr);
+        "document.getElementById('pellowick_version').innerHTML=" + platform().bundle->bundleVersion(),
+        nullptr);
   } else if (*name == "refresherrorpage") {
     refreshPage();
   } else if (*name == "sendMessage") {

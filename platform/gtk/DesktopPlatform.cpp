@@ -53,6 +53,10 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   // Status texts over the window (QQ login).
   statusOverlay_ = std::make_shared<WindowStatusOverlay>(main, window_);
   p.statusOverlay = statusOverlay_;
+
+  // Offer walls and interstitials: no client has a Linux version; the
+  // stand-ins show their screens through this platform.
+  walls_ = installStandInOfferWalls(p);
 }
 
 DesktopPlatform::~DesktopPlatform() = default;

@@ -12,6 +12,7 @@
 #include "platform/gtk/NetworkStatusSource.h"
 #include "platform/gtk/StackWindow.h"
 #include "platform/gtk/WindowStatusOverlay.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "standins/WeixinClientStandIn.h"
 
@@ -37,6 +38,8 @@ class DesktopPlatform {
   StatisticsReporterStandIn& statistics() { return *statistics_; }
   DrainableGlobalQueue& global() { return *global_; }
   WindowStatusOverlay& statusOverlay() { return *statusOverlay_; }
+  // Offer walls and interstitials: the stand-ins the app runs on.
+  const StandInOfferWalls& walls() const { return walls_; }
 
  private:
   std::shared_ptr<FolderBundle> bundle_;
@@ -48,6 +51,7 @@ class DesktopPlatform {
   std::shared_ptr<DrainableGlobalQueue> global_;
   std::shared_ptr<WindowStatusOverlay> statusOverlay_;
   Platform platform_;
+  StandInOfferWalls walls_;
 };
 
 }  // namespace pwk::gtk

@@ -11,6 +11,7 @@
 #include "app/Process.h"
 #include "platform/Platform.h"
 #include "standins/StandInQQAndWeixin.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "tests/support/ManualRunLoop.h"
 
@@ -364,6 +365,8 @@ struct TestPlatform {
   // (a test's application delegate sets itself there).
   std::shared_ptr<QQClientStandIn> qq;
   std::shared_ptr<URLEntry> urlEntry;
+  // The offer-wall and interstitial stand-ins, made with the first platform.
+  StandInOfferWalls walls;
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.
