@@ -13,8 +13,8 @@
 #include "platform/gtk/StackWindow.h"
 #include "platform/gtk/WindowStatusOverlay.h"
 #include "standins/OfferWallStandIns.h"
+#include "standins/StandInQQAndWeixin.h"
 #include "standins/StatisticsReporterStandIn.h"
-#include "standins/WeixinClientStandIn.h"
 
 namespace pwk::gtk {
 
@@ -38,6 +38,8 @@ class DesktopPlatform {
   StatisticsReporterStandIn& statistics() { return *statistics_; }
   DrainableGlobalQueue& global() { return *global_; }
   WindowStatusOverlay& statusOverlay() { return *statusOverlay_; }
+  // QQ and WeChat: the stand-ins the app runs on.
+  const StandInQQAndWeixin& qqAndWeixin() const { return qqAndWeixin_; }
   // Offer walls and interstitials: the stand-ins the app runs on.
   const StandInOfferWalls& walls() const { return walls_; }
 
@@ -50,6 +52,7 @@ class DesktopPlatform {
   std::shared_ptr<StatisticsReporterStandIn> statistics_;
   std::shared_ptr<DrainableGlobalQueue> global_;
   std::shared_ptr<WindowStatusOverlay> statusOverlay_;
+  StandInQQAndWeixin qqAndWeixin_;
   Platform platform_;
   StandInOfferWalls walls_;
 };
