@@ -12,9 +12,7 @@ namespace pwk {
 
 // A page of the app: one web view showing one address of the service, the
 // navigation policy of that web view, and the bridge commands its page sends.
-class PWKWebViewController : public ViewController,
-                             public WebViewDelegate,
-                             public PullToRefreshDelegate {
+class PWKWebViewController : public ViewController, public WebViewDelegate, public PullToRefreshDelegate {
  public:
   static constexpr int kWebViewTag = 999;
   static constexpr int kPullToRefreshTag = 998;
@@ -33,6 +31,9 @@ class PWKWebViewController : public ViewController,
   void onBackButtonClicked();
 
   void sendSMS(const std::string& text);
+  // A QQ login that the page asked for has ended: on success the page gets
+  // the login script for its back URL.
+  void qqLoginComplete(bool success, const std::string& bkUrl);
   void showLocalPage(const std::string& name);
   void messageComposeViewControllerDidFinishWithResult(int result);
 
