@@ -35,6 +35,9 @@ class Process {
   float systemVersion = 0;
   // The user id of the latest offer-wall request; "" at start.
   std::optional<std::string> gOfferWallUserId = std::string();
+  // Made by the first Yijifen interstitial preparation that has a frame for the
+  // orientation; never replaced.
+  std::shared_ptr<YijifenInterstitial> gYijifenInterstitial;
 
  private:
   Platform platform_;

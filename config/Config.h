@@ -24,4 +24,24 @@ std::string hostProbe();
 // replaces it, as PWK_SERVICE_ORIGIN does the service's.
 std::string httpTestOrigin();
 
+// Ids and keys of the offer-wall and interstitial networks.
+std::string domobPublisherId();
+std::string youmiAppId();
+std::string youmiAppSecret();
+std::string dianruAppKey();
+std::string wapsAppId();
+std::string yijifenAppId();
+std::string yijifenDeveloperId();
+std::string yijifenAppKey();
+std::string miidiPublisherId();
+std::string miidiAppSecret();
+std::string guomobWallId();
+std::string winadsDeveloperId();
+std::string adwoPublishId();
+std::string punchboxPublisherId();
+std::string punchboxPlacementId();
+std::string dianjoyAppId();
+std::string limeiWallUnitId();
+std::string limeiInterstitialUnitId();
+
 }  // namespace pwk::config

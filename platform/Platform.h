@@ -11,6 +11,7 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OfferWallClients.h"
 #include "platform/Reachability.h"
 #include "platform/StatusOverlay.h"
 #include "platform/SystemServices.h"
@@ -51,6 +52,10 @@ struct Platform {
   std::shared_ptr<QQLoginService> qqLogin;
   std::shared_ptr<QQMessageInterface> qqMessages;
   std::shared_ptr<URLEntry> urlEntry;
+
+  // Offer walls and interstitials: the process-wide clients and the maker of
+  // the per-page ones.
+  OfferWallClients offerWalls;
 };
 
 }  // namespace pwk

@@ -119,6 +119,7 @@ std::string StandInScreen::pageFor(const StandInContent& content, const std::str
     if (const char* key = keyName(action.key)) actions += std::string(" data-key=\"") + key + "\"";
     actions += ">" + escapedHTML(action.label);
     if (action.key == StandInAction::Key::Escape) actions += "<kbd>Esc</kbd>";
+    if (action.key == StandInAction::Key::Enter) actions += "<kbd>Enter</kbd>";
     actions += "</a>\n";
   }
   // One pass over the template: text from the content is never searched

@@ -311,10 +311,22 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
   if (!name) return;
   auto decodedParam = [&](const char* key) { return decoded(callback.getParamNamed(key)); };
 
+  const BridgeParams& params = callback.methodParams();
   if (command == "shareQQZone") {
     auto url = decodedParam("url"), title = decodedParam("title"), desc = decodedParam("desc"),
          pic = decodedParam("pic");
     if (url && title && desc && pic) PWKUser::sharedUser()->addShareToQQZone(*url, *title, *desc, *pic);
+  } else if (*name == "showOfferWall") {
+    // The wall's close report brings the bar back.
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
+    showOfferWall(params);
+  } else if (*name == "loadOfferWall") {
+    loadOfferWall(params);
+  } else if (*name == "preLoadInterstitial") {
+    preLoadInterstitial(params);
+  } else if (*name == "showInterstitial") {
+    webView.evaluateJavaScript("qiandaozb()", nullptr);
+    showInterstitial(params);
   } else if (*name == "qqlogin") {
     auto bkurl = callback.getParamNamed("bkurl");
     if (!bkurl) return;

@@ -4,21 +4,78 @@
 #include <optional>
 #include <string>
 
+#include "platform/OfferWallClients.h"
 #include "platform/PullToRefreshView.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
+#include "web/PWKCallbackURL.h"
 
 namespace pwk {
 
+class PWKWAPSViewController;
+class PWKLimeiViewController;
+
 // A page of the app: one web view showing one address of the service, the
 // navigation policy of that web view, and the bridge commands its page sends.
-class PWKWebViewController : public ViewController, public WebViewDelegate, public PullToRefreshDelegate {
+class PWKWebViewController : public ViewController,
+                             public WebViewDelegate,
+                             public PullToRefreshDelegate,
+                             public DomobOfferWallDelegate,
+                             public DianRuDelegate,
+                             public YijifenWallDelegate,
+                             public YijifenInterstitialDelegate,
+                             public LimeiAdViewDelegate,
+                             public GuoMobWallDelegate,
+                             public MiidiDelegate,
+                             public BaiduWallDelegate,
+                             public WinadsDelegate,
+                             public AdwoEventTarget,
+                             public PunchBoxDelegate,
+                             public DianJoyDelegate {
  public:
   static constexpr int kWebViewTag = 999;
   static constexpr int kPullToRefreshTag = 998;
 
   PWKWebViewController() = default;
   ~PWKWebViewController() override;
+
+  // Offer walls and interstitials (offerwalls/).
+  void preLoadInterstitial(const BridgeParams& params);
+  void showInterstitial(const BridgeParams& params);
+  void loadOfferWall(const BridgeParams& params);
+  void showOfferWall(const BridgeParams& params);
+
+  // What the page answers the ad clients (offerwalls/AdClientAnswers.cpp).
+  void domobOfferWallDidStartLoad() override;
+  void domobOfferWallDidFinishLoad() override;
+  void domobOfferWallDidFailLoad(const std::string& error) override;
+  // Domob and Baidu alike.
+  void offerWallDidClose() override;
+  void yijifenWallDidClose() override;
+  void yijifenInterstitialDidShow(bool success) override;
+  void yijifenInterstitialDidClose() override;
+  void dianruDidSpendScore(bool success) override;
+  void dianruDidReceiveScore(int score) override;
+  void dianruDidClose() override;
+  std::string dianruApplicationKey() override;
+  OptionalText dianruUserId() override;
+  void miidiDidReceiveToggle(bool on) override;
+  void miidiDidFailToggle(const std::string& error) override;
+  void miidiOfferWallDidDismiss() override;
+  std::string baiduPublisherId() override;
+  std::string baiduAppSpec() override;
+  std::shared_ptr<ViewController> limeiPresentingViewController() override;
+  std::string winadsDeveloperId() override;
+  void adwoLoginHandler() override;
+  void adwoDismissalHandler() override;
+  void adwoPointsConsumedHandler() override;
+  void adwoPointsRefreshedHandler() override;
+  void adwoSummaryHandler() override;
+  void punchboxQueryResult(int coins, const std::string& error) override;
+  void punchboxWallDidDismiss() override;
+  void punchboxWallWillDismiss() override;
+  void punchboxWallDidLoad() override;
+  void onDianJobOffwallWillClose();
 
   // View lifecycle.
   void loadView() override;
@@ -65,25 +122,23 @@ class PWKWebViewController : public ViewController, public WebViewDelegate, publ
   bool dianjoyLoaded() const { return dianjoyLoaded_; }
   void setDianjoyLoaded(bool v) { dianjoyLoaded_ = v; }
 
-  // The prepared wall objects. Their clients own their types; the page only
-  // keeps them alive until it comes on screen again.
-  using WallObject = std::shared_ptr<void>;
-  const WallObject& vcDuomob() const { return vcDuomob_; }
-  void setVcDuomob(WallObject v) { vcDuomob_ = std::move(v); }
-  const WallObject& vcYijifen() const { return vcYijifen_; }
-  void setVcYijifen(WallObject v) { vcYijifen_ = std::move(v); }
-  const WallObject& vcLimei() const { return vcLimei_; }
-  void setVcLimei(WallObject v) { vcLimei_ = std::move(v); }
-  const WallObject& vcGuomo() const { return vcGuomo_; }
-  void setVcGuomo(WallObject v) { vcGuomo_ = std::move(v); }
-  const WallObject& vcBaiduAdWall() const { return vcBaiduAdWall_; }
-  void setVcBaiduAdWall(WallObject v) { vcBaiduAdWall_ = std::move(v); }
-  const WallObject& vcWaps() const { return vcWaps_; }
-  void setVcWaps(WallObject v) { vcWaps_ = std::move(v); }
-  const WallObject& vcLimeiInterstitial() const { return vcLimeiInterstitial_; }
-  void setVcLimeiInterstitial(WallObject v) { vcLimeiInterstitial_ = std::move(v); }
-  const WallObject& vcWinads() const { return vcWinads_; }
-  void setVcWinads(WallObject v) { vcWinads_ = std::move(v); }
+  // The prepared wall objects, owned until the page comes on screen again.
+  const std::shared_ptr<DomobOfferWall>& vcDuomob() const { return vcDuomob_; }
+  void setVcDuomob(std::shared_ptr<DomobOfferWall> v) { vcDuomob_ = std::move(v); }
+  const std::shared_ptr<YijifenWall>& vcYijifen() const { return vcYijifen_; }
+  void setVcYijifen(std::shared_ptr<YijifenWall> v) { vcYijifen_ = std::move(v); }
+  const std::shared_ptr<PWKLimeiViewController>& vcLimei() const { return vcLimei_; }
+  void setVcLimei(std::shared_ptr<PWKLimeiViewController> v) { vcLimei_ = std::move(v); }
+  const std::shared_ptr<GuoMobWall>& vcGuomo() const { return vcGuomo_; }
+  void setVcGuomo(std::shared_ptr<GuoMobWall> v) { vcGuomo_ = std::move(v); }
+  const std::shared_ptr<BaiduWall>& vcBaiduAdWall() const { return vcBaiduAdWall_; }
+  void setVcBaiduAdWall(std::shared_ptr<BaiduWall> v) { vcBaiduAdWall_ = std::move(v); }
+  const std::shared_ptr<PWKWAPSViewController>& vcWaps() const { return vcWaps_; }
+  void setVcWaps(std::shared_ptr<PWKWAPSViewController> v) { vcWaps_ = std::move(v); }
+  const std::shared_ptr<LimeiAdView>& vcLimeiInterstitial() const { return vcLimeiInterstitial_; }
+  void setVcLimeiInterstitial(std::shared_ptr<LimeiAdView> v) { vcLimeiInterstitial_ = std::move(v); }
+  const std::shared_ptr<WinadsWall>& vcWinads() const { return vcWinads_; }
+  void setVcWinads(std::shared_ptr<WinadsWall> v) { vcWinads_ = std::move(v); }
 
   // Fields the page reads back (for its refresh and its tests).
   const std::shared_ptr<ScrollView>& currentScrollView() const { return currentScrollView_; }
@@ -96,6 +151,8 @@ class PWKWebViewController : public ViewController, public WebViewDelegate, publ
   // Whether the page now shown may use the bridge.
   bool pageMayUseBridge(WebView& webView) const;
   void applyTitle(const std::string& title);
+  // Shows the navigation bar, not animated: how most walls' close reports end.
+  void showNavigationBarAfterWall();
 
   std::shared_ptr<ScrollView> currentScrollView_;
   std::shared_ptr<RefreshControl> refreshControl_;
@@ -109,14 +166,14 @@ class PWKWebViewController : public ViewController, public WebViewDelegate, publ
   bool dianruLoaded_ = false;
   bool miidiLoaded_ = false;
   bool dianjoyLoaded_ = false;
-  WallObject vcDuomob_;
-  WallObject vcYijifen_;
-  WallObject vcLimei_;
-  WallObject vcGuomo_;
-  WallObject vcBaiduAdWall_;
-  WallObject vcWaps_;
-  WallObject vcLimeiInterstitial_;
-  WallObject vcWinads_;
+  std::shared_ptr<DomobOfferWall> vcDuomob_;
+  std::shared_ptr<YijifenWall> vcYijifen_;
+  std::shared_ptr<PWKLimeiViewController> vcLimei_;
+  std::shared_ptr<GuoMobWall> vcGuomo_;
+  std::shared_ptr<BaiduWall> vcBaiduAdWall_;
+  std::shared_ptr<PWKWAPSViewController> vcWaps_;
+  std::shared_ptr<LimeiAdView> vcLimeiInterstitial_;
+  std::shared_ptr<WinadsWall> vcWinads_;
 };
 
 }  // namespace pwk

@@ -48,6 +48,9 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   p.reachability = std::make_shared<NetworkReachability>(network_, p.notifications, main);
   p.statistics = statistics_;
   p.weixin = std::make_shared<WeixinClientStandIn>();
+  // Offer walls and interstitials: no client has a Linux version; the
+  // stand-ins show their screens through this platform.
+  walls_ = installStandInOfferWalls(p);
 }
 
 DesktopPlatform::~DesktopPlatform() = default;

@@ -11,6 +11,7 @@
 #include "platform/gtk/FolderBundle.h"
 #include "platform/gtk/NetworkStatusSource.h"
 #include "platform/gtk/StackWindow.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "standins/WeixinClientStandIn.h"
 
@@ -35,6 +36,8 @@ class DesktopPlatform {
   FolderBundle& bundle() { return *bundle_; }
   StatisticsReporterStandIn& statistics() { return *statistics_; }
   DrainableGlobalQueue& global() { return *global_; }
+  // Offer walls and interstitials: the stand-ins the app runs on.
+  const StandInOfferWalls& walls() const { return walls_; }
 
  private:
   std::shared_ptr<FolderBundle> bundle_;
@@ -45,6 +48,7 @@ class DesktopPlatform {
   std::shared_ptr<StatisticsReporterStandIn> statistics_;
   std::shared_ptr<DrainableGlobalQueue> global_;
   Platform platform_;
+  StandInOfferWalls walls_;
 };
 
 }  // namespace pwk::gtk

@@ -95,6 +95,71 @@ void clickElement(gtk::DesktopWebView& view, const std::string& selector) {
       << selector;
 }
 
+void pressKey(GtkWidget* widget, guint keyval) {
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                    &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* key = gdk_event_new(type);
+    key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    key->key.keyval = keyval;
+    key->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    key->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(widget, key);
+    gdk_event_free(key);
+  }
+  g_free(keys);
+}
+
+std::string evaluateIn(WebKitWebView* view, const std::string& script) {
+  auto pending = std::make_shared<PendingResult>();
+  struct Call {
+    std::shared_ptr<PendingResult> pending;
+  };
+  gtk::GObjectPtr<WebKitWebView> keep(WEBKIT_WEB_VIEW(g_object_ref(view)));
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        gtk::GObjectPtr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        if (value && jsc_value_is_string(value.get())) {
+          gtk::GCharPtr text(jsc_value_to_string(value.get()));
+          call->pending->text = text.get();
+        }
+        call->pending->done = true;
+      },
+      new Call{pending});
+  EXPECT_TRUE(waitFor([&] { return pending->done; })) << "no answer to: " << script;
+  return pending->text;
+}
+
+namespace {
+void collectEngines(GtkWidget* widget, std::vector<WebKitWebView*>& out) {
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    out.push_back(WEBKIT_WEB_VIEW(widget));
+    return;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c; c = c->next) collectEngines(GTK_WIDGET(c->data), out);
+  g_list_free(children);
+}
+}  // namespace
+
+std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
+  std::vector<WebKitWebView*> engines, standIns;
+  collectEngines(root, engines);
+  for (auto* engine : engines) {
+    if (evaluateIn(engine, "document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : 'no'") == "yes")
+      standIns.push_back(engine);
+  }
+  return standIns;
+}
+
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
          "</body></html>";

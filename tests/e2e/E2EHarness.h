@@ -86,6 +86,15 @@ class AppRun {
   std::vector<std::string> titles_;
 };
 
+// Sends a key press and its release to a widget, as the keyboard would.
+void pressKey(GtkWidget* widget, guint keyval);
+// Runs JavaScript in an engine view and waits for its text result ("" when
+// the result is no text).
+std::string evaluateIn(WebKitWebView* view, const std::string& script);
+// The engine views on screen under root that show a stand-in screen's page,
+// in drawing order (the top-most last).
+std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);
+
 // HTML of a fixture page with a title and a body.
 std::string page(const std::string& title, const std::string& body = "");
 

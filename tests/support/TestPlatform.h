@@ -11,6 +11,7 @@
 #include "app/Process.h"
 #include "platform/Platform.h"
 #include "standins/StandInQQAndWeixin.h"
+#include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "tests/support/ManualRunLoop.h"
 
@@ -356,6 +357,8 @@ struct TestPlatform {
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
   std::shared_ptr<WeixinClientStandIn> weixin;
+  // The offer-wall and interstitial stand-ins, made with the first platform.
+  StandInOfferWalls walls;
 
   // Status overlay.
   std::shared_ptr<TestStatusOverlay> statusOverlay = std::make_shared<TestStatusOverlay>(loop);

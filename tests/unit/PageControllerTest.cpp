@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "offerwalls/PWKLimeiViewController.h"
+#include "offerwalls/PWKWAPSViewController.h"
 #include "platform/PullToRefreshView.h"
 #include "tests/support/AppFixture.h"
 
@@ -112,15 +114,16 @@ TEST(PagePreparedState, ComingOnScreenDropsEveryWallButWinads) {
   AppFixture app;
   app.launchOnline();
   auto root = app.page(0);
-  auto wall = std::make_shared<int>(1);
-  root->setVcDuomob(wall);
-  root->setVcYijifen(wall);
-  root->setVcLimei(wall);
-  root->setVcGuomo(wall);
-  root->setVcBaiduAdWall(wall);
-  root->setVcWaps(wall);
-  root->setVcLimeiInterstitial(wall);
-  root->setVcWinads(wall);
+  auto& made = *app.t.walls.factory;
+  root->setVcDuomob(made.makeDomobOfferWall("p", "u"));
+  root->setVcYijifen(made.makeYijifenWall());
+  root->setVcLimei(PWKLimeiViewController::create());
+  root->setVcGuomo(made.makeGuoMobWall("g"));
+  root->setVcBaiduAdWall(made.makeBaiduWall());
+  root->setVcWaps(PWKWAPSViewController::create());
+  root->setVcLimeiInterstitial(made.makeLimeiAdView("l"));
+  auto winads = made.makeWinadsWall();
+  root->setVcWinads(winads);
   root->setYoumiLoaded(true);
   root->setDianruLoaded(true);
   root->setMiidiLoaded(true);
@@ -132,10 +135,9 @@ TEST(PagePreparedState, ComingOnScreenDropsEveryWallButWinads) {
   app.delegate->mainNavigation()->popViewControllerAnimated(true);
   app.t.loop->runUntilIdle();
 
-  for (const auto* w : {&root->vcDuomob(), &root->vcYijifen(), &root->vcLimei(), &root->vcGuomo(),
-                        &root->vcBaiduAdWall(), &root->vcWaps(), &root->vcLimeiInterstitial()})
-    EXPECT_EQ(*w, nullptr);
-  EXPECT_EQ(root->vcWinads(), wall);
+  EXPECT_FALSE(root->vcDuomob() || root->vcYijifen() || root->vcLimei() || root->vcGuomo() ||
+               root->vcBaiduAdWall() || root->vcWaps() || root->vcLimeiInterstitial());
+  EXPECT_EQ(root->vcWinads(), winads);
   EXPECT_FALSE(root->youmiLoaded() || root->dianruLoaded() || root->miidiLoaded() || root->dianjoyLoaded());
 }
 

@@ -169,9 +169,10 @@ TEST(Presentation, PageUncoveredByADismissalDropsItsPreparedWalls) {
   AppFixture app;
   app.launchOnline();
   auto root = app.page(0);
-  auto wall = std::make_shared<int>(1);
+  auto wall = app.t.walls.factory->makeDomobOfferWall("p", "u");
+  auto winads = app.t.walls.factory->makeWinadsWall();
   root->setVcDuomob(wall);
-  root->setVcWinads(wall);
+  root->setVcWinads(winads);
   root->setYoumiLoaded(true);
   app.delegate->mainNavigation()->setNavigationBarHidden(false, true);
 
@@ -182,7 +183,7 @@ TEST(Presentation, PageUncoveredByADismissalDropsItsPreparedWalls) {
   app.t.loop->runUntilIdle();
 
   EXPECT_EQ(root->vcDuomob(), nullptr);
-  EXPECT_EQ(root->vcWinads(), wall);
+  EXPECT_EQ(root->vcWinads(), winads);
   EXPECT_FALSE(root->youmiLoaded());
   EXPECT_TRUE(app.t.ui->host.barHidden) << "the root page's own bar rule applies again";
 }

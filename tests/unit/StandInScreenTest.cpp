@@ -55,7 +55,8 @@ TEST(StandInScreen, ShowsTheBundledPageFilledWithItsContent) {
   const std::string& html = f.html();
   EXPECT_NE(html.find("<title>有米积分墙</title>"), std::string::npos);
   EXPECT_NE(html.find("<p>安装 示例应用 A，得 100 积分</p>"), std::string::npos);
-  EXPECT_NE(html.find("<a href=\"standin-action:offer-1\" data-key=\"Enter\">试玩</a>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"standin-action:offer-1\" data-key=\"Enter\">试玩<kbd>Enter</kbd></a>"),
+            std::string::npos);
   EXPECT_NE(html.find("<a href=\"standin-action:close\" data-key=\"Escape\">关闭"), std::string::npos);
   EXPECT_EQ(html.find("{{"), std::string::npos) << "every placeholder of the bundled page is filled";
 }
@@ -136,7 +137,7 @@ TEST(StandInScreen, ClosingAPresentedScreenFromItsPageReleasesItAndUncoversThePa
   app.t.bundle->addResource("standin.html", bundledPage("standin.html"));
   app.launchOnline();
   auto root = app.page(0);
-  root->setVcDuomob(std::make_shared<int>(1));
+  root->setVcDuomob(app.t.walls.factory->makeDomobOfferWall("p", "u"));
   std::weak_ptr<StandInScreen> weak;
   auto screen = std::make_shared<StandInScreen>(wallContent(), [&weak](const std::string& id) {
     if (auto s = weak.lock(); s && id == "close") s->dismissViewControllerAnimated(true, nullptr);
