@@ -1,17 +1,21 @@
 #include "app/FNRAppDelegate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "app/Process.h"
 #include "config/Config.h"
 #include "user/PWKUser.h"
+#include "user/PWKWeixinHandler.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/PWKWebViewController.h"
 #include "web/URL.h"
 
 namespace pwk {
 
-std::string FNRAppDelegate::homeURL(const std::string& deviceId, const std::optional<std::string>& promotionId) {
+std::string FNRAppDelegate::homeURL(const std::string& deviceId,
+                                    const std::optional<std::string>& promotionId) {
   // Both ids go in as they stand: the service reads them unescaped.
   std::string url = config::serviceOrigin() + "/home/?yjid=" + deviceId;
   if (promotionId && !promotionId->empty()) url += "&tuiguangid=" + *promotionId;
@@ -58,14 +62,30 @@ void FNRAppDelegate::applicationDidBecomeActive() {
   startUpdateFetch();
 }
 
-void FNRAppDelegate::applicationDidEnterBackground() { PWKReachabilityWatcher::sharedWatcher()->stopListening(); }
-
-bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string&, const std::string&) {
-  // Return URLs come back from the QQ and WeChat clients, which this build does not route yet.
-  return true;
+void FNRAppDelegate::applicationDidEnterBackground() {
+  PWKReachabilityWatcher::sharedWatcher()->stopListening();
 }
 
-bool FNRAppDelegate::applicationHandleOpenURL(const std::string&) { return true; }
+bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string& url,
+                                                                   const std::string&) {
+  return routeReturnURL(url);
+}
+
+bool FNRAppDelegate::applicationHandleOpenURL(const std::string& url) { return routeReturnURL(url); }
+
+bool FNRAppDelegate::routeReturnURL(const std::string& url) {
+  auto& p = platform();
+  auto parsed = URL::parse(url);
+  std::string scheme = parsed ? parsed->scheme : "";
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (scheme == config::weixinAppId()) {
+    return p.weixin && p.weixin->handleOpenURL(url, *PWKWeixinHandler::sharedHandler());
+  }
+  if (p.qqMessages) p.qqMessages->handleOpenURL(url, *PWKUser::sharedUser());
+  if (p.qqLogin && p.qqLogin->canHandleOpenURL(url)) return p.qqLogin->handleOpenURL(url);
+  return true;
+}
 
 void FNRAppDelegate::startUpdateFetch() {
   auto& p = platform();

@@ -40,6 +40,9 @@ class FNRAppDelegate : public ApplicationDelegate, public std::enable_shared_fro
 
  private:
   void startUpdateFetch();
+  // Both URL entries: a WeChat return URL to the WeChat client, any other to
+  // the QQ message interface and then, if it claims it, the QQ login client.
+  bool routeReturnURL(const std::string& url);
 
   std::shared_ptr<Window> window_;
   std::shared_ptr<NavigationController> mainNavigation_;

@@ -8,10 +8,11 @@
 #include "config/Config.h"
 #include "platform/NavigationController.h"
 #include "user/PWKUser.h"
+#include "user/PWKWeixinHandler.h"
+#include "web/LocalPage.h"
 #include "web/PWKCallbackURL.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/URL.h"
-#include "web/UTF8.h"
 
 namespace pwk {
 
@@ -191,17 +192,12 @@ void PWKWebViewController::messageComposeViewControllerDidFinishWithResult(int r
   platform().messageComposer->dismiss(true);
 }
 
-void PWKWebViewController::showLocalPage(const std::string& name) {
-  auto& bundle = *platform().bundle;
-  auto path = bundle.pathForResource(name, "html");
-  auto html = path ? bundle.contentsOfFile(*path) : std::nullopt;
-  if (!html || !utf8::isValid(*html)) {
-    // A broken bundle: say so once rather than show half a page.
-    platform().log->write("local page missing or not UTF-8: " + name);
-    return;
-  }
-  _webView->loadHTMLString(*html, bundle.bundleURL());
+void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUrl) {
+  if (!success || !_webView) return;
+  _webView->evaluateJavaScript(PWKUser::sharedUser()->composeJSScript(bkUrl), nullptr);
 }
+
+void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
 
 bool PWKWebViewController::pageMayUseBridge(WebView& webView) const {
   const std::string page = webView.mainDocumentURL();
@@ -304,19 +300,23 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
   } else if (command == "checkUpdate") {
     // The app checks at every activation; the page's request adds nothing.
   }
+  // Rows that show or send a parameter as text do nothing when it is missing
+  // or does not decode: a half-done action is worse than none.
+  auto decoded = [](const std::optional<std::string>& raw) -> std::optional<std::string> {
+    return raw ? URLDecodedString(*raw) : std::nullopt;
+  };
 
   PWKCallbackURL callback(url);
   const auto& name = callback.methodName();
   if (!name) return;
-  // Rows that show or send a parameter as text do nothing when it is missing
-  // or does not decode: a half-done action is worse than none.
-  auto decodedParam = [&callback](const char* key) -> std::optional<std::string> {
-    auto raw = callback.getParamNamed(key);
-    return raw ? URLDecodedString(*raw) : std::nullopt;
-  };
+  auto decodedParam = [&](const char* key) { return decoded(callback.getParamNamed(key)); };
 
   const BridgeParams& params = callback.methodParams();
-  if (*name == "showOfferWall") {
+  if (command == "shareQQZone") {
+    auto url = decodedParam("url"), title = decodedParam("title"), desc = decodedParam("desc"),
+         pic = decodedParam("pic");
+    if (url && title && desc && pic) PWKUser::sharedUser()->addShareToQQZone(*url, *title, *desc, *pic);
+  } else if (*name == "showOfferWall") {
     // The wall's close report brings the bar back.
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
     showOfferWall(params);
@@ -327,6 +327,22 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
   } else if (*name == "showInterstitial") {
     webView.evaluateJavaScript("qiandaozb()", nullptr);
     showInterstitial(params);
+  } else if (*name == "qqlogin") {
+    auto bkurl = callback.getParamNamed("bkurl");
+    if (!bkurl) return;
+    std::weak_ptr<PWKWebViewController> weak = self();
+    std::shared_ptr<MainQueue> main = platform().main;
+    PWKUser::sharedUser()->loginQQWithCompletionHandler([weak, main, bkurl = *bkurl](bool success) {
+      // Never inside the caller: the page gets the result on a later turn.
+      main->async([weak, bkurl, success] {
+        if (auto page = weak.lock()) page->qqLoginComplete(success, bkurl);
+      });
+    });
+  } else if (*name == "shareWeixin") {
+    if (auto text = decoded(queryText)) PWKWeixinHandler::sharedHandler()->sendTextContent(*text);
+  } else if (*name == "shareWeixinToFriends") {
+    auto text = decodedParam("text"), link = decodedParam("url");
+    if (text && link) PWKWeixinHandler::sharedHandler()->sendToFriendsText(*text, *link, [](bool) {});
   } else if (*name == "getDeviceID") {
     auto uuid = PWKUser::sharedUser()->getUUID();
     // Quoted as a script string, so no stored text can change what the script does.

@@ -88,6 +88,9 @@ class PWKWebViewController : public ViewController,
   void onBackButtonClicked();
 
   void sendSMS(const std::string& text);
+  // A QQ login that the page asked for has ended: on success the page gets
+  // the login script for its back URL.
+  void qqLoginComplete(bool success, const std::string& bkUrl);
   void showLocalPage(const std::string& name);
   void messageComposeViewControllerDidFinishWithResult(int result);
 

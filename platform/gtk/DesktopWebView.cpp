@@ -76,7 +76,7 @@ void DesktopWebView::setFrame(Rect frame) {
   followFrame(*this);
 }
 
-void DesktopWebView::willRemoveSubview(View& subview) { detachWidget(subview); }
+void DesktopWebView::willRemoveSubview(View& subview) { detachSubviewWidget(*this, subview); }
 
 void DesktopWebView::setBackgroundColor(Color color) {
   WebView::setBackgroundColor(color);

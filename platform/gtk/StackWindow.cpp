@@ -13,21 +13,6 @@ constexpr guint kSlideMilliseconds = 250;
 constexpr guint kBarMilliseconds = 200;
 constexpr guint kModalMilliseconds = 300;
 
-// Gives the keyboard to the first widget under w that takes it, so that a
-// screen's own keys (Escape, Enter) reach it without a click first.
-bool focusFirst(GtkWidget* w) {
-  if (!gtk_widget_get_visible(w)) return false;
-  if (gtk_widget_get_can_focus(w)) {
-    gtk_widget_grab_focus(w);
-    return true;
-  }
-  if (!GTK_IS_CONTAINER(w)) return false;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-  bool found = false;
-  for (GList* c = children; c && !found; c = c->next) found = focusFirst(GTK_WIDGET(c->data));
-  g_list_free(children);
-  return found;
-}
 }  // namespace
 
 StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bundle)
@@ -188,7 +173,7 @@ void StackWindow::presentModal(std::shared_ptr<View> view, bool animated) {
   gtk_revealer_set_reveal_child(layer, TRUE);
   g_signal_connect(layer, "notify::child-revealed", G_CALLBACK(onLayerRevealed), this);
   modals_.push_back({std::move(view), layer});
-  focusFirst(widget);
+  focusFirstWithin(widget);
 }
 
 void StackWindow::dismissModal(bool animated) {
@@ -201,7 +186,7 @@ void StackWindow::dismissModal(bool animated) {
   if (!animated || !gtk_widget_get_mapped(GTK_WIDGET(modal.layer))) dropModal(modal.layer);
   GtkWidget* below = modals_.empty() ? (pages_.empty() ? nullptr : widgetOf(*pages_.back()))
                                      : widgetOf(*modals_.back().view);
-  if (below) focusFirst(below);
+  if (below) focusFirstWithin(below);
 }
 
 void StackWindow::onLayerRevealed(GObject* object, GParamSpec*, gpointer data) {

@@ -24,7 +24,7 @@ class WebScrollView : public ScrollView {
   }
 
  protected:
-  void willRemoveSubview(View& subview) override { detachWidget(subview); }
+  void willRemoveSubview(View& subview) override { detachSubviewWidget(*this, subview); }
 
  private:
   std::function<void(const std::shared_ptr<View>&)> onSubview_;

@@ -27,11 +27,40 @@ void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
   gtk_widget_set_size_request(widget, spansWidth ? -1 : static_cast<int>(std::lround(f.width)),
                               spansHeight ? -1 : static_cast<int>(std::lround(f.height)));
   GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (parent != GTK_WIDGET(overlay)) {
+  const bool added = parent != GTK_WIDGET(overlay);
+  if (added) {
     if (parent) gtk_container_remove(GTK_CONTAINER(parent), widget);
     gtk_overlay_add_overlay(overlay, widget);
   }
   gtk_widget_show(widget);
+  if (added && gtk_widget_get_mapped(GTK_WIDGET(overlay))) focusFirstWithin(widget);
+}
+
+bool focusFirstWithin(GtkWidget* w) {
+  if (!gtk_widget_get_visible(w)) return false;
+  if (gtk_widget_get_can_focus(w)) {
+    gtk_widget_grab_focus(w);
+    return true;
+  }
+  if (!GTK_IS_CONTAINER(w)) return false;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  bool found = false;
+  for (GList* c = children; c && !found; c = c->next) found = focusFirstWithin(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
+void detachSubviewWidget(View& parent, View& subview) {
+  GtkWidget* widget = widgetOf(subview);
+  GtkWidget* holder = widget ? gtk_widget_get_parent(widget) : nullptr;
+  if (!holder) return;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+  const bool hadFocus = focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+  gtk_container_remove(GTK_CONTAINER(holder), widget);
+  if (hadFocus) {
+    if (GtkWidget* parentWidget = widgetOf(parent)) focusFirstWithin(parentWidget);
+  }
 }
 
 void followFrame(View& view) {

@@ -22,11 +22,21 @@ class WidgetBacked {
 // The widget of a view of this platform, or nullptr for a view made elsewhere.
 GtkWidget* widgetOf(const View& view);
 
-// Places a child view's widget over a parent's overlay by its frame. Frames come
+// Places a child view's widget over a parent's overlay by its frame. A child
+// laid over a parent already on screen takes the keyboard, as a layer does. Frames come
 // from a fixed screen size while the window can be resized, so a child that spans
 // its parent's whole width or height keeps spanning it as the window changes,
 // the way a flexible autoresizing view would; others keep their position and size.
 void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child);
+
+// Gives the keyboard to the first widget under w that takes it, so that a
+// screen's own keys (Escape, Enter) reach it without a click first. False
+// when none takes it.
+bool focusFirstWithin(GtkWidget* w);
+
+// Takes a subview's widget off its parent's; when the keyboard was in it, it
+// goes back to the parent.
+void detachSubviewWidget(View& parent, View& subview);
 
 // Places the view again by its frame over its superview, when that is drawn
 // by an overlay of this platform.

@@ -23,7 +23,7 @@ class WidgetView : public View, public WidgetBacked {
   void addSubview(std::shared_ptr<View> view) override;
 
  protected:
-  void willRemoveSubview(View& subview) override { detachWidget(subview); }
+  void willRemoveSubview(View& subview) override { detachSubviewWidget(*this, subview); }
 
  private:
   static gboolean onDraw(GtkWidget* area, cairo_t* cr, WidgetView* self);

@@ -128,9 +128,17 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
         << x << "," << y << " " << allocationOf(screenWidget()).width << "x"
         << allocationOf(screenWidget()).height;
 
+    GtkWindow* window = app->window().window();
+    EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(screenWeb().engineView())) << "it takes the keyboard";
+    pressKey(GTK_WIDGET(screenWeb().engineView()), GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return chosen.size() == (pushed ? 2u : 1u); }));
+
     screen->view()->removeFromSuperview();
     EXPECT_EQ(gtk_widget_get_parent(screenWidget()), nullptr);
     EXPECT_EQ(screen->view()->superview(), nullptr);
+    ASSERT_TRUE(gtk_window_get_focus(window));
+    EXPECT_TRUE(gtk_widget_is_ancestor(gtk_window_get_focus(window), pageWidget))
+        << "the keyboard goes back to the page";
   }
 
   // Full size: it spans the page as the page does the window.
@@ -144,7 +152,7 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
   }));
   clickElement(screenWeb(), "nav a[href='standin-action:close']");
   ASSERT_TRUE(waitFor([&] { return !chosen.empty(); }));
-  EXPECT_EQ(chosen, (std::vector<std::string>{"close"}));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"close", "close", "close"}));
 }
 
 TEST_F(StandInLayer, OrientationFollowsTheWindowsShape) {

@@ -238,6 +238,7 @@ Platform TestPlatform::platform() {
   p.qqLogin = qq;
   p.qqMessages = qq;
   p.urlEntry = urlEntry;
+
   // Offer walls.
   if (!walls.record) {
     walls = installStandInOfferWalls(p);

@@ -357,6 +357,8 @@ struct TestPlatform {
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
   std::shared_ptr<WeixinClientStandIn> weixin;
+  // The offer-wall and interstitial stand-ins, made with the first platform.
+  StandInOfferWalls walls;
 
   // Status overlay.
   std::shared_ptr<TestStatusOverlay> statusOverlay = std::make_shared<TestStatusOverlay>(loop);
@@ -365,8 +367,6 @@ struct TestPlatform {
   // (a test's application delegate sets itself there).
   std::shared_ptr<QQClientStandIn> qq;
   std::shared_ptr<URLEntry> urlEntry;
-  // The offer-wall and interstitial stand-ins, made with the first platform.
-  StandInOfferWalls walls;
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.
