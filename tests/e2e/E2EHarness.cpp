@@ -141,7 +141,10 @@ std::string evaluateIn(WebKitWebView* view, const std::string& script) {
         call->pending->done = true;
       },
       new Call{pending});
-  EXPECT_TRUE(waitFor([&] { return pending->done; })) << "no answer to: " << script;
+  // An engine taken off the window meanwhile (a screen that has gone) never
+  // answers: it shows nothing, so nothing is the answer.
+  EXPECT_TRUE(waitFor([&] { return pending->done || !gtk_widget_get_parent(GTK_WIDGET(view)); }))
+      << "no answer to: " << script;
   return pending->text;
 }
 
@@ -162,6 +165,10 @@ void collectEngines(GtkWidget* widget, std::vector<WebKitWebView*>& out) {
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   std::vector<WebKitWebView*> engines, standIns;
   collectEngines(root, engines);
+  // Each question runs the main loop, where a screen may go: keep them all
+  // alive until every one has answered.
+  std::vector<gtk::GObjectPtr<WebKitWebView>> kept;
+  for (auto* engine : engines) kept.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(engine)));
   for (auto* engine : engines) {
     if (evaluateIn(engine, "document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : 'no'") == "yes")
       standIns.push_back(engine);
