@@ -7,7 +7,9 @@
 
 #include <regex>
 
+#include "config/Config.h"
 #include "tests/e2e/E2EHarness.h"
+#include "tests/e2e/X11Windows.h"
 
 namespace pwk::e2e {
 namespace {
@@ -74,6 +76,38 @@ TEST_F(HandOver, ASecondStartEndsAtOnceAndLeavesTheRunningApp) {
   waitFor([] { return false; }, 1);
   EXPECT_EQ(homeRequests(), 1u);
   EXPECT_TRUE(firstRuns());
+}
+
+TEST_F(HandOver, AReturnURLGivenToASecondStartIsRoutedInTheRunningApp) {
+  auto handed = [&](const std::string& arg) {
+    auto status = startSecond({arg});
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  };
+  // Nothing a second start is given stops the running app: no URL at all, a
+  // huge one, broken escapes, a scheme nobody claims.
+  for (const std::string& odd :
+       {std::string(""), "tencent" + config::qqAppId() + "://share?result=0&x=" + std::string(100000, 'a'),
+        "tencent" + config::qqAppId() + "://login?result=%zz%&openid=%",
+        std::string("nobody-claims:%00%FF")}) {
+    EXPECT_TRUE(handed(odd)) << odd.substr(0, 80);
+  }
+  EXPECT_TRUE(firstRuns());
+
+  // WeChat's return URL, its scheme in capitals: the running app routes it to
+  // the WeChat client, whose launch notice the app shows as an alert.
+  std::string scheme = config::weixinAppId();
+  for (auto& c : scheme) c = static_cast<char>(g_ascii_toupper(c));
+  ASSERT_TRUE(handed(scheme + "://request?kind=launch"));
+  std::vector<std::string> titles;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        titles = windowTitlesOf(firstPid);
+        return std::count(titles.begin(), titles.end(), "从微信启动") > 0;
+      },
+      20))
+      << "the running app did not show WeChat's launch notice; its windows: "
+      << testing::PrintToString(titles);
+  EXPECT_EQ(homeRequests(), 1u);
 }
 
 }  // namespace
