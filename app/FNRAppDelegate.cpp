@@ -11,7 +11,8 @@
 
 namespace pwk {
 
-std::string FNRAppDelegate::homeURL(const std::string& deviceId, const std::optional<std::string>& promotionId) {
+std::string FNRAppDelegate::homeURL(const std::string& deviceId,
+                                    const std::optional<std::string>& promotionId) {
   // Both ids go in as they stand: the service reads them unescaped.
   std::string url = config::serviceOrigin() + "/home/?yjid=" + deviceId;
   if (promotionId && !promotionId->empty()) url += "&tuiguangid=" + *promotionId;
@@ -58,7 +59,9 @@ void FNRAppDelegate::applicationDidBecomeActive() {
   startUpdateFetch();
 }
 
-void FNRAppDelegate::applicationDidEnterBackground() { PWKReachabilityWatcher::sharedWatcher()->stopListening(); }
+void FNRAppDelegate::applicationDidEnterBackground() {
+  PWKReachabilityWatcher::sharedWatcher()->stopListening();
+}
 
 bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string&, const std::string&) {
   // Return URLs come back from the QQ and WeChat clients, which this build does not route yet.
@@ -68,6 +71,8 @@ bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::st
 bool FNRAppDelegate::applicationHandleOpenURL(const std::string&) { return true; }
 
 void FNRAppDelegate::startUpdateFetch() {
+  if (updateFetchRunning_) return;
+  updateFetchRunning_ = true;
   auto& p = platform();
   std::weak_ptr<FNRAppDelegate> weak = shared_from_this();
   URLRequest request;
@@ -76,11 +81,13 @@ void FNRAppDelegate::startUpdateFetch() {
   request.maxResponseBytes = kUpdateManifestMaxBytes;
   p.global->async([weak, request, loader = p.urlLoader, main = p.main] {
     auto result = loader->sendSynchronousRequest(request);
-    if (!result.data) return;
     // Waits for the main thread's decision, dialog included. The delegate is
     // held only there, so the app's objects are never released on this thread.
     main->sync([&] {
-      if (auto self = weak.lock()) self->fetchedUpdateInfo(result.data);
+      auto self = weak.lock();
+      if (!self) return;
+      self->updateFetchRunning_ = false;
+      if (result.data) self->fetchedUpdateInfo(result.data);
     });
   });
 }

@@ -123,8 +123,7 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
-                                                         const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {
@@ -141,6 +140,7 @@ std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& titl
 
 URLLoadResult TestURLLoader::sendSynchronousRequest(const URLRequest& request) {
   requests.push_back(request);
+  if (whileLoading) whileLoading(request);
   auto it = answers.find(request.url);
   if (it != answers.end()) return it->second;
   URLLoadResult failed;

@@ -35,8 +35,7 @@ class TestLog : public Log {
 
 class TestBundle : public Bundle {
  public:
-  std::optional<std::string> pathForResource(const std::string& name,
-                                             const std::string& type) const override;
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const override;
   std::optional<std::string> contentsOfFile(const std::string& path) const override;
   std::string bundleURL() const override { return "file:///bundle/"; }
   std::string bundleVersion() const override { return version; }
@@ -231,7 +230,9 @@ class TestURLOpener : public URLOpener {
 
 class TestSoundPlayer : public SoundPlayer {
  public:
-  void play(const std::string& name, const std::string& type) override { played.push_back(name + "." + type); }
+  void play(const std::string& name, const std::string& type) override {
+    played.push_back(name + "." + type);
+  }
   std::vector<std::string> played;
 };
 
@@ -258,6 +259,8 @@ class TestURLLoader : public URLLoader {
                                std::function<void(URLLoadResult)> completion) override;
   std::map<std::string, URLLoadResult> answers;  // by URL; otherwise "cannot connect"
   std::vector<URLRequest> requests;
+  // Runs while a load is under way, before it answers.
+  std::function<void(const URLRequest&)> whileLoading;
 
  private:
   ManualRunLoop& loop_;
