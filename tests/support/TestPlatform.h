@@ -131,8 +131,12 @@ class TestNavigationBar : public NavigationBar {
   void setTranslucent(bool t) override { translucent = t; }
   void setTitleTextAttributes(const TitleTextAttributes& a) override { titleTextAttributes = a; }
   void setBackgroundImage(const std::string& name) override { backgroundImage = name; }
-  void setAppearanceTintColor(Color color) override { appearanceTintColor = color; }
+  void setAppearanceTintColor(Color color) override {
+    appearanceTintColor = color;
+    if (events) events->push_back("appearance tint");
+  }
   bool tintable = true;
+  std::vector<std::string>* events = nullptr;  // the host's, when the bar is its
   std::optional<Color> barTintColor;
   std::optional<bool> translucent;
   std::optional<TitleTextAttributes> titleTextAttributes;
@@ -142,6 +146,9 @@ class TestNavigationBar : public NavigationBar {
 
 class TestNavigationHost : public NavigationHost {
  public:
+  TestNavigationHost() { bar.events = &events; }
+  TestNavigationHost(const TestNavigationHost&) = delete;
+  TestNavigationHost& operator=(const TestNavigationHost&) = delete;
   NavigationBar& navigationBar() override { return bar; }
   void setWindowBackgroundColor(Color color) override { windowBackground = color; }
   void showWindow() override { events.push_back("showWindow"); }
@@ -243,11 +250,15 @@ class TestMessageComposer : public MessageComposer {
     presentedBodies.push_back(body);
     finish = std::move(onFinish);
   }
-  void dismiss(bool animated) override { dismissals.push_back(animated); }
+  void dismiss(bool animated) override {
+    dismissals.push_back(animated);
+    if (onDismiss) onDismiss();
+  }
   bool canSend = true;
   std::vector<std::string> presentedBodies;
   std::function<void(int)> finish;
   std::vector<bool> dismissals;
+  std::function<void()> onDismiss;  // lets a test see what was shown by then
 };
 
 // Answers by URL from a table; records every request.

@@ -76,7 +76,8 @@ TEST_F(Dispatch, DeviceIdAndVersionScripts) {
   for (const char* version : {"12", "1.0", "1.2.3"}) {
     app.t.bundle->version = version;
     tap("pwkcallback://getVersion");
-    EXPECT_EQ(web().scripts.back(), std::string("document.getElementById('pellowick_version').innerHTML=") + version);
+    EXPECT_EQ(web().scripts.back(),
+              std::string("document.getElementById('pellowick_version').innerHTML=") + version);
   }
 }
 
@@ -111,8 +112,9 @@ TEST_F(Dispatch, CopyLinkPutsDecodedTextOnTheClipboardThenAlerts) {
 }
 
 TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
-  for (const char* url : {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
-                          "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
+  for (const char* url :
+       {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
+        "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
     tap(url);
   }
   EXPECT_EQ(app.t.pasteboard->value, "");
@@ -123,9 +125,8 @@ TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
 TEST_F(Dispatch, UnknownAndNotYetRoutedCommandsDoNothing) {
   const auto loadsBefore = loads();
   const auto logBefore = app.t.log->lines.size();
-  for (const char* url :
-       {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi", "pwkcallback://nosuchcommand?a=1",
-        "pwkcallback://REFRESH", "pwkcallback://"}) {
+  for (const char* url : {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi",
+                          "pwkcallback://nosuchcommand?a=1", "pwkcallback://REFRESH", "pwkcallback://"}) {
     tap(url);
   }
   EXPECT_EQ(loads(), loadsBefore);
@@ -140,11 +141,15 @@ TEST_F(Dispatch, SendMessageOpensTheComposerWithTheDecodedBody) {
   ASSERT_EQ(app.t.messageComposer->presentedBodies.size(), 1u);
   EXPECT_EQ(app.t.messageComposer->presentedBodies[0], "你好 hi");
 
-  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts; every result dismisses.
+  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts, and before
+  // the composer goes; every result dismisses.
+  std::vector<std::size_t> alertsWhenDismissed;
+  app.t.messageComposer->onDismiss = [&] { alertsWhenDismissed.push_back(app.t.alerts->plain.size()); };
   for (int result : {0, 1, 2}) {
     app.t.messageComposer->finish(result);
   }
   EXPECT_EQ(app.t.messageComposer->dismissals, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(alertsWhenDismissed, (std::vector<std::size_t>{0, 0, 1}));
   ASSERT_EQ(app.t.alerts->plain.size(), 1u);
   EXPECT_EQ(app.t.alerts->plain[0].title, "友情提示");
   EXPECT_EQ(app.t.alerts->plain[0].message, "短信发送失败");
