@@ -176,6 +176,13 @@ class TestUIFactory : public UIFactory {
   std::shared_ptr<RefreshControl> makeRefreshControl() override;
   bool hasRefreshControlClass() const override { return refreshControlClass; }
   NavigationHost& navigationHost() override { return host; }
+  // Reads the same file as the desktop: objects of class GtkButton become
+  // buttons whose "clicked" runs its action; other objects become plain views,
+  // each a subview of the object that holds it. Other signals run through emit.
+  InterfaceFileView makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                              const InterfaceActions& actions) override;
+  // What the file connected to a signal of a view, if anything, runs.
+  void emit(const View& view, const std::string& signal);
 
   bool refreshControlClass = true;
   TestNavigationHost host;
@@ -184,6 +191,12 @@ class TestUIFactory : public UIFactory {
 
  private:
   ManualRunLoop& loop_;
+  struct Connected {
+    std::weak_ptr<View> view;
+    std::string signal;
+    std::function<void()> run;
+  };
+  std::vector<Connected> signals_;
 };
 
 class TestUpdateAlert : public UpdateAlert {
