@@ -11,8 +11,7 @@
 
 namespace pwk {
 
-std::string FNRAppDelegate::homeURL(const std::string& deviceId,
-                                    const std::optional<std::string>& promotionId) {
+std::string FNRAppDelegate::homeURL(const std::string& deviceId, const std::optional<std::string>& promotionId) {
   // Both ids go in as they stand: the service reads them unescaped.
   std::string url = config::serviceOrigin() + "/home/?yjid=" + deviceId;
   if (promotionId && !promotionId->empty()) url += "&tuiguangid=" + *promotionId;
@@ -59,9 +58,7 @@ void FNRAppDelegate::applicationDidBecomeActive() {
   startUpdateFetch();
 }
 
-void FNRAppDelegate::applicationDidEnterBackground() {
-  PWKReachabilityWatcher::sharedWatcher()->stopListening();
-}
+void FNRAppDelegate::applicationDidEnterBackground() { PWKReachabilityWatcher::sharedWatcher()->stopListening(); }
 
 bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string&, const std::string&) {
   // Return URLs come back from the QQ and WeChat clients, which this build does not route yet.

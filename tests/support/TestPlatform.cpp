@@ -197,7 +197,8 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
+                                                         const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {

@@ -35,7 +35,8 @@ class TestLog : public Log {
 
 class TestBundle : public Bundle {
  public:
-  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const override;
+  std::optional<std::string> pathForResource(const std::string& name,
+                                             const std::string& type) const override;
   std::optional<std::string> contentsOfFile(const std::string& path) const override;
   std::string bundleURL() const override { return "file:///bundle/"; }
   std::string bundleVersion() const override { return version; }
@@ -250,9 +251,7 @@ class TestURLOpener : public URLOpener {
 
 class TestSoundPlayer : public SoundPlayer {
  public:
-  void play(const std::string& name, const std::string& type) override {
-    played.push_back(name + "." + type);
-  }
+  void play(const std::string& name, const std::string& type) override { played.push_back(name + "." + type); }
   std::vector<std::string> played;
 };
 

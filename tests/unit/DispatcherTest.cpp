@@ -76,8 +76,7 @@ TEST_F(Dispatch, DeviceIdAndVersionScripts) {
   for (const char* version : {"12", "1.0", "1.2.3"}) {
     app.t.bundle->version = version;
     tap("pwkcallback://getVersion");
-    EXPECT_EQ(web().scripts.back(),
-              std::string("document.getElementById('pellowick_version').innerHTML=") + version);
+    EXPECT_EQ(web().scripts.back(), std::string("document.getElementById('pellowick_version').innerHTML=") + version);
   }
 }
 
@@ -112,9 +111,8 @@ TEST_F(Dispatch, CopyLinkPutsDecodedTextOnTheClipboardThenAlerts) {
 }
 
 TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
-  for (const char* url :
-       {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
-        "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
+  for (const char* url : {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
+                          "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
     tap(url);
   }
   EXPECT_EQ(app.t.pasteboard->value, "");
@@ -125,8 +123,9 @@ TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
 TEST_F(Dispatch, UnknownAndNotYetRoutedCommandsDoNothing) {
   const auto loadsBefore = loads();
   const auto logBefore = app.t.log->lines.size();
-  for (const char* url : {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi",
-                          "pwkcallback://nosuchcommand?a=1", "pwkcallback://REFRESH", "pwkcallback://"}) {
+  for (const char* url :
+       {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi", "pwkcallback://nosuchcommand?a=1",
+        "pwkcallback://REFRESH", "pwkcallback://"}) {
     tap(url);
   }
   EXPECT_EQ(loads(), loadsBefore);
