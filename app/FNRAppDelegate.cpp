@@ -68,6 +68,8 @@ bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::st
 bool FNRAppDelegate::applicationHandleOpenURL(const std::string&) { return true; }
 
 void FNRAppDelegate::startUpdateFetch() {
+  if (updateFetchRunning_) return;
+  updateFetchRunning_ = true;
   auto& p = platform();
   std::weak_ptr<FNRAppDelegate> weak = shared_from_this();
   URLRequest request;
@@ -76,11 +78,13 @@ void FNRAppDelegate::startUpdateFetch() {
   request.maxResponseBytes = kUpdateManifestMaxBytes;
   p.global->async([weak, request, loader = p.urlLoader, main = p.main] {
     auto result = loader->sendSynchronousRequest(request);
-    if (!result.data) return;
     // Waits for the main thread's decision, dialog included. The delegate is
     // held only there, so the app's objects are never released on this thread.
     main->sync([&] {
-      if (auto self = weak.lock()) self->fetchedUpdateInfo(result.data);
+      auto self = weak.lock();
+      if (!self) return;
+      self->updateFetchRunning_ = false;
+      if (result.data) self->fetchedUpdateInfo(result.data);
     });
   });
 }
