@@ -92,7 +92,7 @@ struct JournalingKeychain : Keychain {
   std::vector<std::string>& events;
 };
 
-struct JournalingWeixin : WeixinClient {
+struct JournalingWeixin : WeixinClientStandIn {
   explicit JournalingWeixin(std::vector<std::string>& events) : events(events) {}
   bool registerApp(const std::string& appId) override {
     events.push_back("WeChat register " + appId);
