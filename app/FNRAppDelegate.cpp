@@ -88,6 +88,8 @@ bool FNRAppDelegate::routeReturnURL(const std::string& url) {
 }
 
 void FNRAppDelegate::startUpdateFetch() {
+  if (updateFetchRunning_) return;
+  updateFetchRunning_ = true;
   auto& p = platform();
   std::weak_ptr<FNRAppDelegate> weak = shared_from_this();
   URLRequest request;
@@ -96,11 +98,13 @@ void FNRAppDelegate::startUpdateFetch() {
   request.maxResponseBytes = kUpdateManifestMaxBytes;
   p.global->async([weak, request, loader = p.urlLoader, main = p.main] {
     auto result = loader->sendSynchronousRequest(request);
-    if (!result.data) return;
     // Waits for the main thread's decision, dialog included. The delegate is
     // held only there, so the app's objects are never released on this thread.
     main->sync([&] {
-      if (auto self = weak.lock()) self->fetchedUpdateInfo(result.data);
+      auto self = weak.lock();
+      if (!self) return;
+      self->updateFetchRunning_ = false;
+      if (result.data) self->fetchedUpdateInfo(result.data);
     });
   });
 }

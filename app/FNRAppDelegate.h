@@ -46,6 +46,9 @@ class FNRAppDelegate : public ApplicationDelegate, public std::enable_shared_fro
 
   std::shared_ptr<Window> window_;
   std::shared_ptr<NavigationController> mainNavigation_;
+  // Main thread only. A fetch that hangs must not be joined by another at every
+  // activation until the background workers are all taken.
+  bool updateFetchRunning_ = false;
 };
 
 }  // namespace pwk

@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 
+
 namespace pwk {
 
 namespace {
 Process* gCurrent = nullptr;
 }
 
-Process::Process(Platform platform) : platform_(std::move(platform)), previous_(gCurrent) { gCurrent = this; }
+Process::Process(Platform platform) : platform_(std::move(platform)), previous_(gCurrent) {
+  gCurrent = this;
+}
 
 Process::~Process() { gCurrent = previous_; }
 

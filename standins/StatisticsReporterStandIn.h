@@ -13,9 +13,7 @@ class StatisticsReporterStandIn : public StatisticsReporter {
  public:
   void setEnableExceptionLog(bool enable) override { record("setEnableExceptionLog", enable); }
   void setChannelId(const std::string& channel) override { calls.push_back("setChannelId " + channel); }
-  void setLogStrategy(int strategy) override {
-    calls.push_back("setLogStrategy " + std::to_string(strategy));
-  }
+  void setLogStrategy(int strategy) override { calls.push_back("setLogStrategy " + std::to_string(strategy)); }
   void setEnableDebugOn(bool enable) override { record("setEnableDebugOn", enable); }
   void setLogSendWifiOnly(bool wifiOnly) override { record("setLogSendWifiOnly", wifiOnly); }
   void setSessionResumeInterval(int seconds) override {

@@ -59,12 +59,11 @@ void PWKReachabilityWatcher::stopListening() { platform().notifications->removeO
 void PWKReachabilityWatcher::checkNetworkStatus(const Notification&) {
   auto& log = *platform().log;
   // Both monitors are read afresh, whichever of them sent the notice.
-  readStatus(
-      _internetReachable.get(), internetActive_, log,
-      {"The internet is working via WWAN.", "The internet is working via WIFI.", "The internet is down."});
+  readStatus(_internetReachable.get(), internetActive_, log,
+             {"The internet is working via WWAN.", "The internet is working via WIFI.", "The internet is down."});
   readStatus(_hostReachable.get(), hostActive_, log,
-             {"A gateway to the host server is working via WWAN.",
-              "A gateway to the host server is working via WIFI.", "A gateway to the host server is down."});
+             {"A gateway to the host server is working via WWAN.", "A gateway to the host server is working via WIFI.",
+              "A gateway to the host server is down."});
 }
 
 }  // namespace pwk

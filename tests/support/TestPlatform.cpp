@@ -1,6 +1,7 @@
 #include "tests/support/TestPlatform.h"
 
 #include <algorithm>
+#include <pugixml.hpp>
 
 namespace pwk::test {
 
@@ -122,6 +123,79 @@ std::shared_ptr<WebView> TestUIFactory::makeWebView(Rect frame) {
   return view;
 }
 
+InterfaceFileView TestUIFactory::makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                                           const InterfaceActions& actions) {
+  InterfaceFileView made;
+  const std::string file = name + ".ui";
+  const auto path = bundle.pathForResource(name, "ui");
+  const auto text = path ? bundle.contentsOfFile(*path) : std::nullopt;
+  if (!text) {
+    made.error = file + ": not in the bundle";
+    return made;
+  }
+  pugi::xml_document document;
+  const auto parsed = document.load_buffer(text->data(), text->size());
+  if (!parsed) {
+    made.error = file + ": cannot be read: " + parsed.description();
+    return made;
+  }
+
+  struct Connection {
+    std::shared_ptr<View> view;
+    InterfaceSignal signal;
+  };
+  std::vector<Connection> connections;
+  // Depth first, so that children are added in the file's order.
+  std::function<std::shared_ptr<View>(const pugi::xml_node&)> build = [&](const pugi::xml_node& object) {
+    std::shared_ptr<View> view;
+    if (std::string(object.attribute("class").value()) == "GtkButton") {
+      view = std::make_shared<Button>();
+    } else {
+      view = std::make_shared<View>();
+    }
+    const std::string id = object.attribute("id").value();
+    if (!id.empty()) made.objects[id] = view;
+    for (const auto& signal : object.children("signal")) {
+      connections.push_back(
+          {view, {id, signal.attribute("name").value(), signal.attribute("handler").value()}});
+    }
+    for (const auto& child : object.children("child")) {
+      if (auto inner = child.child("object")) view->addSubview(build(inner));
+    }
+    return view;
+  };
+  for (const auto& object : document.child("interface").children("object")) build(object);
+
+  std::vector<InterfaceSignal> named;
+  for (const auto& c : connections) named.push_back(c.signal);
+  if (auto error = unknownHandlers(file, named, actions); !error.empty()) {
+    made.objects.clear();
+    made.error = error;
+    return made;
+  }
+  auto root = made.objects.find("view");
+  if (root == made.objects.end()) {
+    made.objects.clear();
+    made.error = file + ": no object with the id \"view\"";
+    return made;
+  }
+  for (const auto& c : connections) {
+    std::weak_ptr<View> sender = c.signal.objectId.empty() ? nullptr : c.view;
+    std::function<void()> run = [action = actions.at(c.signal.handler), sender] { action(sender.lock()); };
+    auto button = std::dynamic_pointer_cast<Button>(c.view);
+    if (button && c.signal.signal == "clicked") button->setAction(run);
+    signals_.push_back({c.view, c.signal.signal, std::move(run)});
+  }
+  made.view = root->second;
+  return made;
+}
+
+void TestUIFactory::emit(const View& view, const std::string& signal) {
+  for (const auto& s : signals_) {
+    if (s.view.lock().get() == &view && s.signal == signal) s.run();
+  }
+}
+
 std::shared_ptr<RefreshControl> TestUIFactory::makeRefreshControl() {
   if (!refreshControlClass) return nullptr;
   return std::make_shared<RefreshControl>();
@@ -133,7 +207,8 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
+                                                         const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {
@@ -150,6 +225,7 @@ std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& titl
 
 URLLoadResult TestURLLoader::sendSynchronousRequest(const URLRequest& request) {
   requests.push_back(request);
+  if (whileLoading) whileLoading(request);
   auto it = answers.find(request.url);
   if (it != answers.end()) return it->second;
   URLLoadResult failed;

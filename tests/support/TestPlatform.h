@@ -134,8 +134,12 @@ class TestNavigationBar : public NavigationBar {
   void setTranslucent(bool t) override { translucent = t; }
   void setTitleTextAttributes(const TitleTextAttributes& a) override { titleTextAttributes = a; }
   void setBackgroundImage(const std::string& name) override { backgroundImage = name; }
-  void setAppearanceTintColor(Color color) override { appearanceTintColor = color; }
+  void setAppearanceTintColor(Color color) override {
+    appearanceTintColor = color;
+    if (events) events->push_back("appearance tint");
+  }
   bool tintable = true;
+  std::vector<std::string>* events = nullptr;  // the host's, when the bar is its
   std::optional<Color> barTintColor;
   std::optional<bool> translucent;
   std::optional<TitleTextAttributes> titleTextAttributes;
@@ -145,6 +149,9 @@ class TestNavigationBar : public NavigationBar {
 
 class TestNavigationHost : public NavigationHost {
  public:
+  TestNavigationHost() { bar.events = &events; }
+  TestNavigationHost(const TestNavigationHost&) = delete;
+  TestNavigationHost& operator=(const TestNavigationHost&) = delete;
   NavigationBar& navigationBar() override { return bar; }
   void setWindowBackgroundColor(Color color) override { windowBackground = color; }
   void showWindow() override { events.push_back("showWindow"); }
@@ -176,6 +183,13 @@ class TestUIFactory : public UIFactory {
   std::shared_ptr<RefreshControl> makeRefreshControl() override;
   bool hasRefreshControlClass() const override { return refreshControlClass; }
   NavigationHost& navigationHost() override { return host; }
+  // Reads the same file as the desktop: objects of class GtkButton become
+  // buttons whose "clicked" runs its action; other objects become plain views,
+  // each a subview of the object that holds it. Other signals run through emit.
+  InterfaceFileView makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                              const InterfaceActions& actions) override;
+  // What the file connected to a signal of a view, if anything, runs.
+  void emit(const View& view, const std::string& signal);
 
   bool refreshControlClass = true;
   TestNavigationHost host;
@@ -184,6 +198,12 @@ class TestUIFactory : public UIFactory {
 
  private:
   ManualRunLoop& loop_;
+  struct Connected {
+    std::weak_ptr<View> view;
+    std::string signal;
+    std::function<void()> run;
+  };
+  std::vector<Connected> signals_;
 };
 
 class TestUpdateAlert : public UpdateAlert {
@@ -250,11 +270,15 @@ class TestMessageComposer : public MessageComposer {
     presentedBodies.push_back(body);
     finish = std::move(onFinish);
   }
-  void dismiss(bool animated) override { dismissals.push_back(animated); }
+  void dismiss(bool animated) override {
+    dismissals.push_back(animated);
+    if (onDismiss) onDismiss();
+  }
   bool canSend = true;
   std::vector<std::string> presentedBodies;
   std::function<void(int)> finish;
   std::vector<bool> dismissals;
+  std::function<void()> onDismiss;  // lets a test see what was shown by then
 };
 
 // Answers by URL from a table; records every request.
@@ -266,6 +290,8 @@ class TestURLLoader : public URLLoader {
                                std::function<void(URLLoadResult)> completion) override;
   std::map<std::string, URLLoadResult> answers;  // by URL; otherwise "cannot connect"
   std::vector<URLRequest> requests;
+  // Runs while a load is under way, before it answers.
+  std::function<void(const URLRequest&)> whileLoading;
 
  private:
   ManualRunLoop& loop_;

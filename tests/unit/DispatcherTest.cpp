@@ -140,11 +140,15 @@ TEST_F(Dispatch, SendMessageOpensTheComposerWithTheDecodedBody) {
   ASSERT_EQ(app.t.messageComposer->presentedBodies.size(), 1u);
   EXPECT_EQ(app.t.messageComposer->presentedBodies[0], "你好 hi");
 
-  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts; every result dismisses.
+  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts, and before
+  // the composer goes; every result dismisses.
+  std::vector<std::size_t> alertsWhenDismissed;
+  app.t.messageComposer->onDismiss = [&] { alertsWhenDismissed.push_back(app.t.alerts->plain.size()); };
   for (int result : {0, 1, 2}) {
     app.t.messageComposer->finish(result);
   }
   EXPECT_EQ(app.t.messageComposer->dismissals, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(alertsWhenDismissed, (std::vector<std::size_t>{0, 0, 1}));
   ASSERT_EQ(app.t.alerts->plain.size(), 1u);
   EXPECT_EQ(app.t.alerts->plain[0].title, "友情提示");
   EXPECT_EQ(app.t.alerts->plain[0].message, "短信发送失败");
