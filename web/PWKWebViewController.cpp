@@ -273,10 +273,20 @@ void PWKWebViewController::openInPlace(const std::string& queryText) {
   auto current = URL::parse(url_);
   // Without a scheme and host there is no address to open in place of.
   if (!current || !current->host) return;
-  std::string address = current->scheme + "://" + *current->host;
+  const std::string& host = *current->host;
+  std::string address =
+      current->scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
   // The port stays: a service on any port but the default must not be left.
   if (current->port && !current->port->empty()) address += ":" + *current->port;
   address += queryText;
+  // The page's text lands right after the host, where "@", ":" or more host
+  // letters would name another server: only the page's own origin is opened.
+  const auto from = webView()->readAddress(url_).origin;
+  const auto to = webView()->readAddress(address).origin;
+  if (!from || from != to) {
+    platform().log->write("open in place refused for address " + address);
+    return;
+  }
   setUrl(address);
   URLRequest request;
   request.url = address;

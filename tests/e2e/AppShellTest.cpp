@@ -132,6 +132,28 @@ TEST_F(AppShell, NewopenLoadsInPlaceAndRefreshReloadsThatAddress) {
   EXPECT_EQ(app->window().pageCount(), 1u);
 }
 
+// Adds a link to the top page and taps it, as a user would.
+void tapNewLink(AppRun& app, const std::string& href) {
+  app.js("var a = document.createElement('a'); a.href = '" + href +
+         "'; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
+}
+
+TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  const std::string port = server.origin().substr(server.origin().rfind(':') + 1);
+  const std::string refusal =
+      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/x";
+  tapNewLink(*app, "pwkcallback://selfopen?@127.0.0.2:" + port + "/x");
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::find(lines.begin(), lines.end(), refusal) != lines.end();
+  }));
+  EXPECT_EQ(app->js("document.title"), "Home");
+  EXPECT_EQ(app->topWebView()->mainDocumentURL().find(server.origin() + "/home/"), 0u);
+  EXPECT_FALSE(webkit_web_view_is_loading(app->topWebView()->engineView()));
+}
+
 TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
   launch("online", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
   ASSERT_TRUE(app->waitForDocument(bundleURL()));
@@ -174,12 +196,6 @@ TEST_F(AppShell, CopyLinkPutsTheTextOnTheClipboardThenAlerts) {
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "确定");
   gtk_button_clicked(GTK_BUTTON(button));
   EXPECT_TRUE(waitFor([&] { return alerts.openPlainAlerts().empty(); }));
-}
-
-// Adds a link to the top page and taps it, as a user would.
-void tapNewLink(AppRun& app, const std::string& href) {
-  app.js("var a = document.createElement('a'); a.href = '" + href +
-         "'; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
 }
 
 TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
