@@ -152,6 +152,24 @@ TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
   EXPECT_EQ(app->js("document.title"), "Home");
   EXPECT_EQ(app->topWebView()->mainDocumentURL().find(server.origin() + "/home/"), 0u);
   EXPECT_FALSE(webkit_web_view_is_loading(app->topWebView()->engineView()));
+
+  // A frame of another origin inside the service's page reaches the bridge (the
+  // engine does not say which frame asks) but cannot send the page away either.
+  test::SoupTestServer other;
+  other.serve(
+      "/frame",
+      reply(200, "<script>location.href = 'pwkcallback://selfopen?@127.0.0.2:" + port + "/y';</script>",
+            "text/html"));
+  app->js("var f = document.createElement('iframe'); f.src = '" + other.origin() +
+          "/frame'; document.body.appendChild(f); 'ok'");
+  const std::string frameRefusal =
+      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/y";
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::find(lines.begin(), lines.end(), frameRefusal) != lines.end();
+  }));
+  EXPECT_EQ(app->js("document.title"), "Home");
+  EXPECT_EQ(app->window().pageCount(), 1u);
 }
 
 TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
