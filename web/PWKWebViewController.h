@@ -12,9 +12,7 @@ namespace pwk {
 
 // A page of the app: one web view showing one address of the service, the
 // navigation policy of that web view, and the bridge commands its page sends.
-class PWKWebViewController : public ViewController,
-                             public WebViewDelegate,
-                             public PullToRefreshDelegate {
+class PWKWebViewController : public ViewController, public WebViewDelegate, public PullToRefreshDelegate {
  public:
   static constexpr int kWebViewTag = 999;
   static constexpr int kPullToRefreshTag = 998;
@@ -92,8 +90,8 @@ class PWKWebViewController : public ViewController,
  private:
   std::shared_ptr<PWKWebViewController> self();
   void openInPlace(const std::string& queryText);
-  // Whether the page now shown may use the bridge.
-  bool pageMayUseBridge(WebView& webView) const;
+  // Whether the document the web view shows now may use the bridge.
+  bool shownPageMayUseBridge(const WebView& webView) const;
   void applyTitle(const std::string& title);
 
   std::shared_ptr<ScrollView> currentScrollView_;
