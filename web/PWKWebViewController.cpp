@@ -10,6 +10,7 @@
 #include "user/PWKUser.h"
 #include "user/PWKWeixinHandler.h"
 #include "web/LocalPage.h"
+#include "web/BridgeAccess.h"
 #include "web/PWKCallbackURL.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/URL.h"
@@ -31,18 +32,6 @@ std::string lowered(std::string text) {
 std::string schemeOf(const std::string& url) {
   auto parsed = URL::parse(url);
   return parsed ? parsed->scheme : std::string();
-}
-
-// scheme://host[:port] of an absolute address, lower-cased scheme and host.
-std::optional<std::string> originOf(const std::string& url) {
-  auto parsed = URL::parse(url);
-  if (!parsed || !parsed->host) return std::nullopt;
-  std::string origin = lowered(parsed->scheme) + "://" + lowered(*parsed->host);
-  std::string port = parsed->port.value_or("");
-  const std::string scheme = lowered(parsed->scheme);
-  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port.clear();
-  if (!port.empty()) origin += ":" + port;
-  return origin;
 }
 
 Color rgb255(double r, double g, double b) { return {r / 255, g / 255, b / 255, 1}; }
@@ -199,12 +188,10 @@ void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUr
 
 void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
 
-bool PWKWebViewController::pageMayUseBridge(WebView& webView) const {
-  const std::string page = webView.mainDocumentURL();
-  const std::string bundleURL = platform().bundle->bundleURL();
-  if (page.rfind(bundleURL, 0) == 0 && page.find("/../") == std::string::npos) return true;
-  auto pageOrigin = originOf(page);
-  return pageOrigin && pageOrigin == originOf(config::serviceOrigin());
+bool PWKWebViewController::shownPageMayUseBridge(const WebView& webView) const {
+  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()),
+                          webView.readAddress(config::serviceOrigin()),
+                          webView.readAddress(platform().bundle->bundleURL()));
 }
 
 bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
@@ -218,7 +205,7 @@ bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, c
   }
 
   if (scheme == kBridgeScheme) {
-    if (pageMayUseBridge(webView)) {
+    if (shownPageMayUseBridge(webView)) {
       handleCallback(target, webView);
     } else {
       platform().log->write("bridge refused for page " + webView.mainDocumentURL());
@@ -282,10 +269,20 @@ void PWKWebViewController::openInPlace(const std::string& queryText) {
   auto current = URL::parse(url_);
   // Without a scheme and host there is no address to open in place of.
   if (!current || !current->host) return;
-  std::string address = current->scheme + "://" + *current->host;
+  const std::string& host = *current->host;
+  std::string address =
+      current->scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
   // The port stays: a service on any port but the default must not be left.
   if (current->port && !current->port->empty()) address += ":" + *current->port;
   address += queryText;
+  // The page's text lands right after the host, where "@", ":" or more host
+  // letters would name another server: only the page's own origin is opened.
+  const auto from = webView()->readAddress(url_).origin;
+  const auto to = webView()->readAddress(address).origin;
+  if (!from || from != to) {
+    platform().log->write("open in place refused for address " + address);
+    return;
+  }
   setUrl(address);
   URLRequest request;
   request.url = address;

@@ -148,8 +148,8 @@ class PWKWebViewController : public ViewController,
  private:
   std::shared_ptr<PWKWebViewController> self();
   void openInPlace(const std::string& queryText);
-  // Whether the page now shown may use the bridge.
-  bool pageMayUseBridge(WebView& webView) const;
+  // Whether the document the web view shows now may use the bridge.
+  bool shownPageMayUseBridge(const WebView& webView) const;
   void applyTitle(const std::string& title);
   // Shows the navigation bar, not animated: how most walls' close reports end.
   void showNavigationBarAfterWall();

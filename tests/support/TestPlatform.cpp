@@ -1,7 +1,12 @@
 #include "tests/support/TestPlatform.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <pugixml.hpp>
+
+#include "web/PWKCallbackURL.h"
+#include "web/URL.h"
 
 namespace pwk::test {
 
@@ -63,6 +68,35 @@ void TestWebView::evaluateJavaScript(const std::string& script, ScriptCompletion
   auto it = scriptResults.find(script);
   std::string result = it == scriptResults.end() ? "" : it->second;
   loop_.async([completion = std::move(completion), result] { completion(result); });
+}
+
+AddressReading TestWebView::readAddress(const std::string& address) const {
+  std::string text = address;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  auto url = URL::parse(text);
+  if (!url) return {};
+  std::string scheme = url->scheme;
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  AddressReading reading;
+  if (scheme == "file") {
+    if (auto path = URLDecodedString(url->path))
+      reading.filePath = std::filesystem::path(*path).lexically_normal();
+    return reading;
+  }
+  if (!url->host) return reading;
+  std::string host = *url->host;
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  unsigned port = 0;
+  if (const std::string digits = url->port.value_or(""); !digits.empty()) {
+    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return reading;
+    port = static_cast<unsigned>(std::stoul(digits));
+    if (port > 65535) return reading;
+    if ((scheme == "http" && port == 80) || (scheme == "https" && port == 443)) port = 0;
+  }
+  reading.origin = SecurityOrigin{scheme, host, port};
+  return reading;
 }
 
 void TestWebView::reload() { loads.push_back({Load::Reload, mainDocument, ""}); }
@@ -207,8 +241,7 @@ void TestUpdateAlert::tap(bool cancel) {
   loop->async([c = completion, cancel] { c(cancel); });
 }
 
-std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title,
-                                                         const std::string& message,
+std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& title, const std::string& message,
                                                          const std::string& cancelButtonTitle,
                                                          const std::string& otherButtonTitle,
                                                          std::function<void(bool)> completion) {

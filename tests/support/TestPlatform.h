@@ -110,6 +110,10 @@ class TestWebView : public WebView {
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
   void reload() override;
   std::string mainDocumentURL() const override { return mainDocument; }
+  // Reads the way the engine does where it matters to the app: a backslash as "/",
+  // the last "@" ends the user information, default ports are 0, a port that
+  // is no number leaves no origin, a file's path decoded and normalised.
+  AddressReading readAddress(const std::string& address) const override;
 
   // What the engine would do: ask the delegate, then load in place when allowed.
   bool navigate(const std::string& url, NavigationType type);
@@ -121,6 +125,8 @@ class TestWebView : public WebView {
   // Result of a script, by its exact text; "" otherwise. Results come back on
   // the main queue, as from a real engine.
   std::map<std::string, std::string> scriptResults;
+  // The address of the document shown; loads commit at once unless a test
+  // sets it itself.
   std::string mainDocument;
 
  private:
