@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/e2e/E2EHarness.h"
 
@@ -11,7 +12,11 @@ namespace {
 
 TEST(AppUpdateFetch, ActivationsWhileAFetchRunsStartNoOther) {
   ScratchHome home;
-  test::SoupTestServer server;
+  // Held apart so that it can go before the app does: its end cuts the slow
+  // download short, and the app quits with no fetch left running.
+  std::optional<test::SoupTestServer> service;
+  service.emplace();
+  auto& server = *service;
   server.serve("/home/", reply(200, page("Home"), "text/html; charset=utf-8"));
   // A byte every half second: still sending when the fetch's 15 s are up.
   Reply slow = reply(200, std::string(60, ' '), "application/json");
@@ -33,6 +38,7 @@ TEST(AppUpdateFetch, ActivationsWhileAFetchRunsStartNoOther) {
     waitFor([] { return false; }, 0.3);
   }
   EXPECT_EQ(fetches(), 1);
+  service.reset();
 }
 
 }  // namespace
