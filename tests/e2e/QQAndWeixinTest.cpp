@@ -126,6 +126,10 @@ TEST_F(QQAndWeixin, AnApprovedQQLoginHandsTheSessionAndProfileToThePage) {
   EXPECT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "the sign-in screen has gone";
 
   ASSERT_TRUE(watchStatus([&] { return statusGone(); }, 10)) << "the status text stays";
+  // The token is a secret: no log line carries it.
+  std::lock_guard lock(app->log()->mutex);
+  for (const auto& line : app->log()->lines)
+    EXPECT_EQ(line.find(qq().accessToken), std::string::npos) << line;
   // The stand-in answers the profile on the next turn: the waiting text goes
   // before it is drawn, and the success text is what a person sees.
   EXPECT_TRUE(statusSeen.count("登录成功"));
