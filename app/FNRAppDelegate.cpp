@@ -1,17 +1,21 @@
 #include "app/FNRAppDelegate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "app/Process.h"
 #include "config/Config.h"
 #include "user/PWKUser.h"
+#include "user/PWKWeixinHandler.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/PWKWebViewController.h"
 #include "web/URL.h"
 
 namespace pwk {
 
-std::string FNRAppDelegate::homeURL(const std::string& deviceId, const std::optional<std::string>& promotionId) {
+std::string FNRAppDelegate::homeURL(const std::string& deviceId,
+                                    const std::optional<std::string>& promotionId) {
   // Both ids go in as they stand: the service reads them unescaped.
   std::string url = config::serviceOrigin() + "/home/?yjid=" + deviceId;
   if (promotionId && !promotionId->empty()) url += "&tuiguangid=" + *promotionId;
@@ -58,16 +62,34 @@ void FNRAppDelegate::applicationDidBecomeActive() {
   startUpdateFetch();
 }
 
-void FNRAppDelegate::applicationDidEnterBackground() { PWKReachabilityWatcher::sharedWatcher()->stopListening(); }
+void FNRAppDelegate::applicationDidEnterBackground() {
+  PWKReachabilityWatcher::sharedWatcher()->stopListening();
+}
 
-bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string&, const std::string&) {
-  // Return URLs come back from the QQ and WeChat clients, which this build does not route yet.
+bool FNRAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string& url,
+                                                                   const std::string&) {
+  return routeReturnURL(url);
+}
+
+bool FNRAppDelegate::applicationHandleOpenURL(const std::string& url) { return routeReturnURL(url); }
+
+bool FNRAppDelegate::routeReturnURL(const std::string& url) {
+  auto& p = platform();
+  auto parsed = URL::parse(url);
+  std::string scheme = parsed ? parsed->scheme : "";
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (scheme == config::weixinAppId()) {
+    return p.weixin && p.weixin->handleOpenURL(url, *PWKWeixinHandler::sharedHandler());
+  }
+  if (p.qqMessages) p.qqMessages->handleOpenURL(url, *PWKUser::sharedUser());
+  if (p.qqLogin && p.qqLogin->canHandleOpenURL(url)) return p.qqLogin->handleOpenURL(url);
   return true;
 }
 
-bool FNRAppDelegate::applicationHandleOpenURL(const std::string&) { return true; }
-
 void FNRAppDelegate::startUpdateFetch() {
+  if (updateFetchRunning_) return;
+  updateFetchRunning_ = true;
   auto& p = platform();
   std::weak_ptr<FNRAppDelegate> weak = shared_from_this();
   URLRequest request;
@@ -76,11 +98,13 @@ void FNRAppDelegate::startUpdateFetch() {
   request.maxResponseBytes = kUpdateManifestMaxBytes;
   p.global->async([weak, request, loader = p.urlLoader, main = p.main] {
     auto result = loader->sendSynchronousRequest(request);
-    if (!result.data) return;
     // Waits for the main thread's decision, dialog included. The delegate is
     // held only there, so the app's objects are never released on this thread.
     main->sync([&] {
-      if (auto self = weak.lock()) self->fetchedUpdateInfo(result.data);
+      auto self = weak.lock();
+      if (!self) return;
+      self->updateFetchRunning_ = false;
+      if (result.data) self->fetchedUpdateInfo(result.data);
     });
   });
 }

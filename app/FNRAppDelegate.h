@@ -40,9 +40,15 @@ class FNRAppDelegate : public ApplicationDelegate, public std::enable_shared_fro
 
  private:
   void startUpdateFetch();
+  // Both URL entries: a WeChat return URL to the WeChat client, any other to
+  // the QQ message interface and then, if it claims it, the QQ login client.
+  bool routeReturnURL(const std::string& url);
 
   std::shared_ptr<Window> window_;
   std::shared_ptr<NavigationController> mainNavigation_;
+  // Main thread only. A fetch that hangs must not be joined by another at every
+  // activation until the background workers are all taken.
+  bool updateFetchRunning_ = false;
 };
 
 }  // namespace pwk

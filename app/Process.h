@@ -10,6 +10,7 @@ namespace pwk {
 
 class PWKUser;
 class PWKReachabilityWatcher;
+class PWKWeixinHandler;
 
 // The running process: the platform it runs on and every process-wide object of
 // the app. Making a Process installs it as the current one; a test starts from a
@@ -28,6 +29,8 @@ class Process {
   std::shared_ptr<PWKUser> sharedUser;
   // Made on first use by PWKReachabilityWatcher::sharedWatcher.
   std::shared_ptr<PWKReachabilityWatcher> sharedWatcher;
+  // Made on first use by PWKWeixinHandler::sharedHandler and never released.
+  std::shared_ptr<PWKWeixinHandler> sharedHandler;
   // The OS version as a number, fixed when the user object is made.
   float systemVersion = 0;
   // The user id of the latest offer-wall request; "" at start.

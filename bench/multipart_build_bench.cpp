@@ -1,6 +1,6 @@
 // Building a multipart upload of one large file. The builder should copy the
 // file once, straight into a body reserved at its final size: peak memory about
-// one file size above the baseline, however large the file.
+// one body above the baseline, however large the file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,14 +58,18 @@ void BM_BuildMultipartOfOneFile(benchmark::State& state) {
   ScratchFile file(fileBytes);
   auto helper = pwk::HttpHelper::make();
 
+  std::size_t bodyBytes = 0;
   for (auto _ : state) {
     pwk::URLRequest request = helper->buildPostRequestToURL("http://127.0.0.1/upload", {{"title", "bench"}},
                                                             {{"file", file.path()}});
     if (request.body->size() < fileBytes) state.SkipWithError("the file was left out");
     benchmark::DoNotOptimize(request.body->data());
+    bodyBytes = request.body->size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileBytes));
   state.counters["file_MiB"] = static_cast<double>(state.range(0));
+  // What the request itself holds: the file, the field and the multipart framing.
+  state.counters["body_bytes"] = static_cast<double>(bodyBytes);
   // The process's peak so far, earlier (smaller) runs included.
   state.counters["peak_rss_MiB"] = peakRSSMiB();
 }

@@ -1,72 +1,378 @@
 #!/usr/bin/env bash
-# The desktop app's figures, against the local site on loopback, on a virtual
-# display of its own:
-#   - launch: from exec to the home page's onload beacon reaching the server,
-#     median of 10 cold runs, beside WebKit's MiniBrowser loading the same page;
-#   - memory and bridge: bench/desktop_bench.cpp.
-# Machines are shared and noisy: read the figures as orders of magnitude.
+# The desktop app's figures, all of them from the built pellowick run as its own
+# process, against the local site on loopback, on a virtual display of its own:
+#
+#   launch  exec to the home page's onload beacon reaching the server, measured
+#           run by run in turn (pellowick, the bare engine, MiniBrowser, pellowick,
+#           ...) and printed as ratios to the bare engine (bench/bare_engine.cpp:
+#           one window, one web view, the same page): median and spread;
+#   memory  PSS of a program and every process under it (its WebKit processes),
+#           and the anonymous part of it, read once it has settled (unchanged
+#           within 1 % for fifteen seconds): the bare engine with the home page,
+#           the app with the home page, the app with nine pages pushed over it;
+#   bridge  getDeviceID links tapped in the app's home page, tap to answer, and 1,000
+#           getDeviceID and getVersion links in turn, each tapped once the
+#           previous answer arrived. Exits non-zero when an answer is lost,
+#           doubled, wrong or out of order.
+#
+# Every program gets the same environment (service origin, network state,
+# display, no session bus) and a fresh home; each run starts only once the
+# previous run's processes are all gone. The pages are driven by bench/site/bench.js,
+# as a person tapping links would drive them.
+#
+#   BUILD=build             the build folder to use
+#   PWK_BENCH_ROUNDS=10     launch rounds (one more, first, is not counted)
+#   PWK_BENCH_MEMORY_ROUNDS=3
+#   PWK_BENCH_PARTS="launch memory bridge"   which parts to run
+#
+# Machines are shared and noisy: quote the ratios, and read a wide spread as noise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-cmake --build "$build" -j "$(nproc)" --target pellowick pwk_site_server desktop_bench >/dev/null
+rounds=${PWK_BENCH_ROUNDS:-10}
+memory_rounds=${PWK_BENCH_MEMORY_ROUNDS:-3}
+parts=" ${PWK_BENCH_PARTS:-launch memory bridge} "
+cmake --build "$build" -j 4 --target pellowick pwk_site_server pwk_bare_engine >/dev/null
+build=$(cd "$build" && pwd)
+
+app="$build/pellowick"
+bare="$build/bench/pwk_bare_engine"
+minibrowser=$(ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1 || true)
 
 work=$(mktemp -d)
-pids=()
+started=()
+run_pid=""
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "$run_pid" ] || kill "$run_pid" 2>/dev/null || true
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :77 -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY=:77
-  sleep 1
-fi
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# --- display and environment, the same for every program ---------------------
+display=""
+for n in $(seq 140 180); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+started+=($!)
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY="$display" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+# A virtual display has no GPU to composite with.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+# WebKit's sandbox cannot start for root inside most containers.
 [ "$(id -u)" -ne 0 ] || export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 
-"$build/tests/e2e/pwk_site_server" site 0 >"$work/requests.log" &
-pids+=($!)
-until grep -q '^listening ' "$work/requests.log" 2>/dev/null; do sleep 0.05; done
-origin=$(sed -n 's/^listening //p' "$work/requests.log")
+# --- the local site -----------------------------------------------------------
+log="$work/requests.log"
+"$build/tests/e2e/pwk_site_server" "$work/site" 0 >"$log" &
+started+=($!)
+for _ in $(seq 1 200); do grep -q '^listening ' "$log" 2>/dev/null && break; sleep 0.05; done
+origin=$(sed -n 's/^listening //p' "$log")
+[ -n "$origin" ] || fail "the local site did not start"
+port=${origin##*:}
+export PWK_SERVICE_ORIGIN="$origin" PWK_TEST_NETWORK=online
+page="$origin/home/?yjid=BENCH"
 
-minibrowser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
-# One cold launch: prints microseconds from exec to the onload beacon.
-launch_once() {
-  local seen pid
-  seen=$(grep -c 'onload?page=home' "$work/requests.log" || true)
-  rm -rf "$work/home"
-  XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" \
-    PWK_SERVICE_ORIGIN="$origin" PWK_TEST_NETWORK=online "$@" >/dev/null 2>&1 &
-  pid=$!
-  local begin=$(( $(date +%s%N) / 1000 ))
-  until [ "$(grep -c 'onload?page=home' "$work/requests.log" || true)" -gt "$seen" ]; do sleep 0.005; done
-  local end=$(( $(date +%s%N) / 1000 ))
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo $((end - begin))
+# Serves the local site as it is (plain), or with bench.js driving its pages.
+# The server reads each file per request: the next run sees the new pages.
+stage() {
+  rm -rf "$work/site"
+  cp -r site "$work/site"
+  cp bench/site/bench.js "$work/site/"
+  local tag="<script src=\"/bench.js\" data-mode=\"$1\"></script>"
+  case "$1" in
+    plain) ;;
+    push) sed -i "s#</body>#$tag\n</body>#" "$work/site/home/index.html" "$work/site/page2/index.html" ;;
+    bridge) sed -i "s#</body>#$tag\n</body>#" "$work/site/home/index.html" ;;
+  esac
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+stage plain
 
-for what in app minibrowser; do
-  : >"$work/$what.times"
-  for _ in $(seq 1 10); do
-    if [ "$what" = app ]; then
-      launch_once "$build/pellowick" >>"$work/$what.times"
-    elif [ -x "$minibrowser" ]; then
-      launch_once "$minibrowser" "$origin/home/?yjid=BENCH" >>"$work/$what.times"
-    fi
-    sleep 0.3
+# --- runs ---------------------------------------------------------------------
+# Asks the server for /beacon/bench-mark?TAG and waits for its answer, so that
+# the server's own clock stamps the moment just before a program is started.
+mark() {
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET /beacon/bench-mark?%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
+  cat <&3 >/dev/null
+  exec 3<&-
+}
+
+# The server's stamp (microseconds) of the first request matching $2 after the
+# mark $1, or nothing.
+stamp_after_mark() {
+  awk -v mark="bench-mark?$1" -v want="$2" '
+    $3 == "/beacon/" mark { seen = 1; start = $1; next }
+    seen && index($0, want) { print $1 - start; exit }' "$log"
+}
+
+# Waits until a request matching $2 follows the mark $1, for at most $3 seconds.
+wait_after_mark() {
+  local deadline=$((SECONDS + $3))
+  until [ -n "$(stamp_after_mark "$1" "$2")" ]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.02
   done
-done
-app_ms=$(median <"$work/app.times" | awk '{printf "%.0f", $1 / 1000}')
-echo "launch (exec to onload beacon, median of 10): pellowick ${app_ms} ms"
-if [ -s "$work/minibrowser.times" ]; then
-  mb_ms=$(median <"$work/minibrowser.times" | awk '{printf "%.0f", $1 / 1000}')
-  echo "launch (exec to onload beacon, median of 10): MiniBrowser ${mb_ms} ms"
-fi
+}
 
-"$build/bench/desktop_bench" "$origin"
+run_count=0
+# Starts a program with a fresh home, after the mark $1.
+start() {
+  local tag=$1
+  shift
+  run_count=$((run_count + 1))
+  local home="$work/home-$run_count"
+  mkdir -p "$home"
+  mark "$tag"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    "$@" >"$work/run.log" 2>&1 &
+  run_pid=$!
+}
+
+# The process and every process under it, as "pid:start-time" (so that a
+# reused pid is not taken for one of ours).
+family() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END {
+      keep[root] = 1
+      do {
+        grew = 0
+        for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; grew = 1 }
+      } while (grew)
+      for (p in keep) print p
+    }' | while read -r p; do
+    local stat
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    # Field 22 is the start time; the name, in brackets, may hold spaces.
+    echo "$p:$(echo "${stat##*) }" | awk '{print $20}')"
+  done
+}
+
+alive() {
+  local p=${1%%:*} started_at=${1##*:} stat
+  stat=$(cat "/proc/$p/stat" 2>/dev/null) || return 1
+  [ "$(echo "${stat##*) }" | awk '{print $20}')" = "$started_at" ]
+}
+
+# Stops the running program and waits until it and every process it started
+# (its WebKit processes) are gone.
+stop() {
+  local members
+  members=$(family "$run_pid")
+  kill -TERM "$run_pid" 2>/dev/null || true
+  wait "$run_pid" 2>/dev/null || true
+  run_pid=""
+  local deadline=$((SECONDS + 30)) m left
+  while :; do
+    left=""
+    for m in $members; do alive "$m" && left="$left $m"; done
+    [ -n "$left" ] || return 0
+    if ((SECONDS >= deadline)); then
+      echo "note: processes still there 30 s after their program stopped, killed:$left" >&2
+      for m in $left; do kill -KILL "${m%%:*}" 2>/dev/null || true; done
+      sleep 0.5
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# "PSS anonymous" of the program and every process under it, in KiB. The
+# anonymous part (heaps, stacks, the script engine's heap) is the program's own
+# doing; the rest of PSS is its share of mapped files, libraries above all, which
+# moves with whatever else on the machine maps the same libraries.
+memory_kib() {
+  local m
+  for m in $(family "$1"); do
+    cat "/proc/${m%%:*}/smaps_rollup" 2>/dev/null || true
+  done | awk '$1 == "Pss:" { pss += $2 } $1 == "Pss_Anon:" { anon += $2 } END { print pss + 0, anon + 0 }'
+}
+
+# Reads memory about once a second until the anonymous memory read over the
+# last fifteen seconds lies within 1 % (at most 120 s: then "unsettled"). The
+# window is longer than the plateau after a page is covered: WebKit gives back
+# the memory of pages no longer shown about ten seconds later, in one step.
+# Prints "PSS anonymous seconds [unsettled]", PSS as the median of the window.
+settled_memory() {
+  local at=() pss=() anon=() begin=$SECONDS window=15 p o i
+  while :; do
+    read -r p o < <(memory_kib "$1")
+    at+=($((SECONDS - begin)))
+    pss+=("$p")
+    anon+=("$o")
+    if ((at[-1] >= window)); then
+      # The first reading of the window, taken $window seconds ago or just before.
+      for ((i = ${#at[@]} - 1; i > 0 && at[-1] - at[i] < window; i--)); do :; done
+      if printf '%s\n' "${anon[@]:i}" | awk '
+          NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+          END { exit !(hi - lo <= hi / 100) }'; then
+        echo "$(printf '%s\n' "${pss[@]:i}" | spread | cut -d' ' -f1) $o ${at[-1]}"
+        return
+      fi
+    fi
+    if ((at[-1] >= 120)); then
+      echo "$p $o ${at[-1]} unsettled"
+      return
+    fi
+    sleep 1
+  done
+}
+
+# "median min max" of the numbers on standard input.
+spread() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) exit
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    print m, v[1], v[NR] }'
+}
+
+status=0
+
+# --- launch -------------------------------------------------------------------
+programs=(app bare)
+[ -n "$minibrowser" ] && programs+=(minibrowser)
+command_of() {
+  case "$1" in
+    app) echo "$app" ;;
+    bare) echo "$bare $page" ;;
+    minibrowser) echo "$minibrowser $page" ;;
+  esac
+}
+
+launch_part() {
+  echo "launch: exec to the home page's onload beacon, $rounds rounds (after one not counted)"
+  [ -n "$minibrowser" ] || echo "  (MiniBrowser not found in the WebKitGTK 4.1 package: left out)"
+  for round in $(seq 0 "$rounds"); do
+    for what in "${programs[@]}"; do
+      tag="launch-$round-$what"
+      # shellcheck disable=SC2046
+      start "$tag" $(command_of "$what")
+      if ! wait_after_mark "$tag" "/beacon/onload?page=home" 60; then
+        echo "  $what: the home page did not load in round $round; it said:" >&2
+        cat "$work/run.log" >&2
+        stop
+        fail "launch"
+      fi
+      stop
+      ((round == 0)) || echo "$round $what $(stamp_after_mark "$tag" "/beacon/onload?page=home")" >>"$work/launch"
+    done
+  done
+  for what in "${programs[@]}"; do
+    read -r med lo hi < <(awk -v w="$what" '$2 == w { print $3 / 1000 }' "$work/launch" | spread)
+    printf '  %-12s median %6.0f ms  (%.0f to %.0f)\n' "$what" "$med" "$lo" "$hi"
+  done
+  for what in "${programs[@]}"; do
+    [ "$what" != bare ] || continue
+    # Pair by pair: each run against the bare engine's run of the same round.
+    read -r med lo hi < <(awk -v w="$what" '
+        { t[$1, $2] = $3; r[$1] = 1 }
+        END { for (i in r) if ((i, w) in t && (i, "bare") in t) print t[i, w] / t[i, "bare"] }' \
+      "$work/launch" | spread)
+    printf '  %-12s / bare engine: median %.2f x  (%.2f to %.2f)\n' "$what" "$med" "$lo" "$hi"
+  done
+}
+
+# --- memory -------------------------------------------------------------------
+memory_part() {
+  echo "memory: the program and its WebKit processes once settled, median of $memory_rounds rounds (spread)"
+  : >"$work/memory"
+  for round in $(seq 1 "$memory_rounds"); do
+    for what in bare app-home app-nine; do
+      tag="memory-$round-$what"
+      case "$what" in
+        bare) stage plain; start "$tag" "$bare" "$page"; want="/beacon/onload?page=home" ;;
+        app-home) stage plain; start "$tag" "$app"; want="/beacon/onload?page=home" ;;
+        app-nine) stage push; start "$tag" "$app"; want="/beacon/bench-pushed?n=9" ;;
+      esac
+      if ! wait_after_mark "$tag" "$want" 90; then
+        echo "  $what: did not get to $want; it said:" >&2
+        cat "$work/run.log" >&2
+        stop
+        fail "memory"
+      fi
+      read -r pss anon seconds unsettled < <(settled_memory "$run_pid")
+      stop
+      echo "$round $what $pss $anon $seconds ${unsettled:-}" >>"$work/memory"
+      [ -z "${unsettled:-}" ] || echo "  note: $what had not settled after ${seconds} s in round $round" >&2
+    done
+  done
+  # Column $2 of the memory table for one program, in MiB: "median min max".
+  memory_of() { awk -v w="$1" -v c="$2" '$2 == w { print $c / 1024 }' "$work/memory" | spread; }
+  read -r bare_pss _ < <(memory_of bare 3)
+  read -r bare_anon _ < <(memory_of bare 4)
+  printf '  %-28s %-36s %-36s %s\n' "" "PSS" "of it anonymous" "settled after"
+  for what in bare app-home app-nine; do
+    case "$what" in
+      bare) label="bare engine, home page" ;;
+      app-home) label="pellowick, home page" ;;
+      app-nine) label="pellowick, + 9 pushed pages" ;;
+    esac
+    read -r pm plo phi < <(memory_of "$what" 3)
+    read -r om olo ohi < <(memory_of "$what" 4)
+    read -r secs _ < <(awk -v w="$what" '$2 == w { print $5 }' "$work/memory" | spread)
+    printf '  %-28s %-36s %-36s %s s\n' "$label" \
+      "$(printf '%.1f MiB (%.1f-%.1f) %.2f x' "$pm" "$plo" "$phi" "$(awk -v a="$pm" -v b="$bare_pss" 'BEGIN { print a / b }')")" \
+      "$(printf '%.1f MiB (%.1f-%.1f) %.2f x' "$om" "$olo" "$ohi" "$(awk -v a="$om" -v b="$bare_anon" 'BEGIN { print a / b }')")" \
+      "$secs"
+  done
+  echo "  (x: to the bare engine with the same page. The mapped-file part of PSS moves with what else on"
+  echo "  the machine maps the same libraries; the anonymous part does not.)"
+}
+
+# --- bridge -------------------------------------------------------------------
+# One field of the page's report, decoded.
+field() {
+  local v
+  v=$(tr '&' '\n' <<<"$report" | sed -n "s/^$1=//p")
+  v=${v//+/ }
+  printf '%b' "${v//%/\\x}"
+}
+
+bridge_part() {
+  echo "bridge: through pellowick's home page"
+  stage bridge
+  start bridge "$app"
+  if ! wait_after_mark bridge "/beacon/bench-bridge?" 300; then
+    echo "  no report from the page within 300 s; the app said:" >&2
+    cat "$work/run.log" >&2
+    stop
+    fail "bridge"
+  fi
+  stop
+  stage plain
+  report=$(awk '$3 == "/beacon/bench-mark?bridge" { seen = 1; next }
+                seen && index($3, "/beacon/bench-bridge?") { sub(/^\/beacon\/bench-bridge\?/, "", $3); print $3; exit }' "$log")
+  if [ -n "$(field median_ms)" ]; then
+    echo "  getDeviceID tap to GetPhonedvdid: median $(field median_ms) ms (min $(field min_ms), max $(field max_ms))," \
+      "over $(field groups) groups of $(field taps) taps in a row (the page's clock counts whole ms)"
+  fi
+  if [ -n "$(field error)" ]; then
+    echo "  FAILED: $(field error)"
+    status=1
+  elif [ "$(field answered)" = 1000 ] && [ "$(field links)" = 1000 ]; then
+    echo "  1000 getDeviceID/getVersion links in a row: each answered once, by its own answer, in order;" \
+      "$(field total_ms) ms in all"
+  else
+    echo "  FAILED: the page reported $(field answered) answers to $(field links) links"
+    status=1
+  fi
+}
+
+first=1
+for part in launch memory bridge; do
+  [[ "$parts" == *" $part "* ]] || continue
+  ((first)) || echo
+  first=0
+  "${part}_part"
+done
+exit "$status"

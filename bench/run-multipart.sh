@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the multipart benchmark, runs it for a 50 MiB file in a process of its
-# own and reports the process's peak resident memory against the file size.
+# own and reports the body's own bytes beside the process's peak resident memory.
 #   BUILD=build (default)   the build folder to use
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +17,15 @@ bench="$build/bench/multipart_build_bench"
 echo
 echo "Peak memory, ${file_mib} MiB file alone:"
 if [ -x /usr/bin/time ]; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
   /usr/bin/time -v "$bench" --benchmark_filter="BM_BuildMultipartOfOneFile/${file_mib}\$" \
-    2> >(tee /tmp/pwk-bench-time.$$ >&2) >/dev/null
-  peak_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' /tmp/pwk-bench-time.$$)
-  rm -f /tmp/pwk-bench-time.$$
-  awk -v kib="$peak_kib" -v mib="$file_mib" \
-    'BEGIN { printf "peak RSS %.1f MiB for a %d MiB file (%.2f x the file size)\n", kib / 1024, mib, kib / 1024 / mib }'
+    --benchmark_format=json >"$out/result.json" 2>"$out/time.txt"
+  peak_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$out/time.txt")
+  body_bytes=$(sed -n 's/.*"body_bytes": *\([0-9.e+]*\).*/\1/p' "$out/result.json")
+  awk -v kib="$peak_kib" -v body="$body_bytes" 'BEGIN {
+    printf "body %.0f bytes (%.1f MiB); peak RSS of the process %.1f MiB, %.2f x the body, %.1f MiB besides it\n",
+      body, body / 1048576, kib / 1024, kib * 1024 / body, kib / 1024 - body / 1048576 }'
 else
-  echo "(/usr/bin/time not installed: see the peak_rss_MiB counter above)"
+  echo "(/usr/bin/time not installed: see the body_bytes and peak_rss_MiB counters above)"
 fi

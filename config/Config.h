@@ -15,6 +15,10 @@ std::string appVersion();
 std::string statsAppId();
 std::string statsChannel();
 std::string weixinAppId();
+// QQ: the app id at the QQ open platform, and the host of the second mobile
+// site that the QQ login address points at.
+std::string qqAppId();
+std::string secondSiteHost();
 std::string hostProbe();
 // The HTTP test screen's server; PWK_HTTP_TEST_ORIGIN in the environment
 // replaces it, as PWK_SERVICE_ORIGIN does the service's.

@@ -2,14 +2,44 @@
 
 #include <pugixml.hpp>
 
+#include "app/Process.h"
 #include "config/Config.h"
 #include "net/HttpHelper.h"
+#include "platform/InterfaceFile.h"
 
 namespace pwk {
 
 HttpTestViewController::HttpTestViewController(std::optional<std::string> nibName,
                                                std::shared_ptr<Bundle> bundle)
     : nibName_(std::move(nibName)), nibBundle_(std::move(bundle)) {}
+
+void HttpTestViewController::loadView() {
+  auto& p = platform();
+  std::weak_ptr<HttpTestViewController> weak =
+      std::static_pointer_cast<HttpTestViewController>(shared_from_this());
+  // The file's buttons live as long as the view, which the screen owns: they
+  // must not keep the screen alive.
+  auto action =
+      [weak](void (HttpTestViewController::*member)(const std::shared_ptr<View>&)) -> InterfaceAction {
+    return [weak, member](const std::shared_ptr<View>& sender) {
+      if (auto self = weak.lock()) (self.get()->*member)(sender);
+    };
+  };
+  const InterfaceActions actions{
+      {"getSyncClicked", action(&HttpTestViewController::getSyncClicked)},
+      {"getAsyncClicked", action(&HttpTestViewController::getAsyncClicked)},
+      {"postSyncClicked", action(&HttpTestViewController::postSyncClicked)},
+      {"postAsyncClicked", action(&HttpTestViewController::postAsyncClicked)},
+  };
+  const Bundle& bundle = nibBundle_ ? *nibBundle_ : *p.bundle;
+  auto made = p.ui->makeViewFromInterfaceFile(bundle, nibName_.value_or("HttpTestViewController"), actions);
+  if (!made.view) {
+    p.log->write(made.error);
+    ViewController::loadView();
+    return;
+  }
+  setView(made.view);
+}
 
 void HttpTestViewController::viewDidLoad() { ViewController::viewDidLoad(); }
 

@@ -15,13 +15,15 @@ namespace pwk {
 // silently: it is a tool for watching the traffic, not for reporting on it.
 class HttpTestViewController : public ViewController {
  public:
-  // The interface file ("HttpTestViewController" on the desktop) and its bundle
-  // are kept for whoever loads the view.
+  // The view comes from the interface file `nibName`.ui of `bundle`; with no
+  // name, the file named after the class, and with no bundle, the app's own.
   HttpTestViewController(std::optional<std::string> nibName, std::shared_ptr<Bundle> bundle);
 
   const std::optional<std::string>& nibName() const { return nibName_; }
   const std::shared_ptr<Bundle>& nibBundle() const { return nibBundle_; }
 
+  // A file that cannot be used is logged and leaves the screen an empty view.
+  void loadView() override;
   void viewDidLoad() override;
   void didReceiveMemoryWarning() override;
 

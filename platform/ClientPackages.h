@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/QQClient.h"
+#include "platform/WeixinClient.h"
+
 namespace pwk {
 
 // The usage-statistics reporter started at launch.
@@ -15,13 +18,6 @@ class StatisticsReporter {
   virtual void setLogSendWifiOnly(bool wifiOnly) = 0;
   virtual void setSessionResumeInterval(int seconds) = 0;
   virtual void startWithAppId(const std::string& appId) = 0;
-};
-
-// The WeChat client.
-class WeixinClient {
- public:
-  virtual ~WeixinClient() = default;
-  virtual bool registerApp(const std::string& appId) = 0;
 };
 
 }  // namespace pwk

@@ -13,8 +13,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OfferWallClients.h"
 #include "platform/Reachability.h"
+#include "platform/StatusOverlay.h"
 #include "platform/SystemServices.h"
 #include "platform/UIFactory.h"
+#include "platform/URLEntry.h"
 #include "platform/URLLoader.h"
 #include "platform/UserDefaults.h"
 
@@ -41,6 +43,16 @@ struct Platform {
   std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
   std::shared_ptr<StatisticsReporter> statistics;
   std::shared_ptr<WeixinClient> weixin;
+
+  // Status texts over the last window (QQ login).
+  std::shared_ptr<StatusOverlay> statusOverlay;
+
+  // QQ and WeChat: the QQ client's two faces, and where the clients' return
+  // URLs come back to the app (the WeChat client is `weixin` above).
+  std::shared_ptr<QQLoginService> qqLogin;
+  std::shared_ptr<QQMessageInterface> qqMessages;
+  std::shared_ptr<URLEntry> urlEntry;
+
   // Offer walls and interstitials: the process-wide clients and the maker of
   // the per-page ones.
   OfferWallClients offerWalls;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "platform/Bundle.h"
+#include "platform/InterfaceFile.h"
 #include "platform/NavigationHost.h"
 #include "platform/View.h"
 #include "platform/WebView.h"
@@ -19,6 +22,11 @@ class UIFactory {
   virtual std::shared_ptr<RefreshControl> makeRefreshControl() = 0;
   virtual bool hasRefreshControlClass() const = 0;
   virtual NavigationHost& navigationHost() = 0;
+  // A screen's view from the interface file `name`.ui of `bundle`, each signal
+  // of the file connected to the action its handler names. Either everything
+  // is connected or nothing is made (and `error` says why).
+  virtual InterfaceFileView makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                                      const InterfaceActions& actions) = 0;
 };
 
 }  // namespace pwk

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/AddressReading.h"
 #include "platform/URLRequest.h"
 #include "platform/View.h"
 
@@ -24,7 +25,11 @@ class WebView;
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
-  // Asked before every navigation of the main frame; false refuses it.
+  // Asked before every navigation, a frame's included (the engine does not say
+  // which frame asks), and before a page's request for a new window; false
+  // refuses it. A new window is never opened, and a request for one that is
+  // let through is not loaded in its place either: only the page itself may
+  // start a load under the document it shows.
   virtual bool webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
                                                  NavigationType type) = 0;
   virtual void webViewDidStartLoad(WebView& webView) = 0;
@@ -50,8 +55,11 @@ class WebView : public View {
   virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
   // Reloads the page shown now.
   virtual void reload() = 0;
-  // The address of the page shown now (its main document), "" before any.
+  // The address of the document shown now: the last one whose load committed
+  // (for an HTML string, its base address), never one still loading; "" before any.
   virtual std::string mainDocumentURL() const = 0;
+  // The engine's own reading of an address.
+  virtual AddressReading readAddress(const std::string& address) const = 0;
 
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test.
-#   PWK_SANITIZE=1  builds and runs the unit tests under AddressSanitizer and
+#   PWK_SANITIZE=1  builds and runs everything under AddressSanitizer and
 #                   UndefinedBehaviorSanitizer instead (in build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,16 +10,17 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 if [ "${PWK_SANITIZE:-0}" = 1 ]; then
   build=build-asan
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPWK_SANITIZE=ON -DPWK_DESKTOP=OFF \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPWK_SANITIZE=ON -DPWK_DESKTOP=ON \
     -DPWK_WERROR="${PWK_WERROR:-OFF}"
-  cmake --build "$build" -j "$jobs" --target pwk_unit_tests
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$build" -L unit --output-on-failure -j "$jobs"
-  exit 0
+  # Leaks that system libraries keep until exit are listed, with the reason
+  # for each, in tests/lsan-suppressions.txt.
+  export ASAN_OPTIONS=detect_leaks=1
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1
+else
+  build=build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPWK_WERROR="${PWK_WERROR:-OFF}"
 fi
-
-build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPWK_WERROR="${PWK_WERROR:-OFF}"
 cmake --build "$build" -j "$jobs"
 # The end-to-end tests open real windows: give them a virtual display when
 # there is none.

@@ -8,10 +8,12 @@
 #include "config/Config.h"
 #include "platform/NavigationController.h"
 #include "user/PWKUser.h"
+#include "user/PWKWeixinHandler.h"
+#include "web/LocalPage.h"
+#include "web/BridgeAccess.h"
 #include "web/PWKCallbackURL.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/URL.h"
-#include "web/UTF8.h"
 
 namespace pwk {
 
@@ -30,18 +32,6 @@ std::string lowered(std::string text) {
 std::string schemeOf(const std::string& url) {
   auto parsed = URL::parse(url);
   return parsed ? parsed->scheme : std::string();
-}
-
-// scheme://host[:port] of an absolute address, lower-cased scheme and host.
-std::optional<std::string> originOf(const std::string& url) {
-  auto parsed = URL::parse(url);
-  if (!parsed || !parsed->host) return std::nullopt;
-  std::string origin = lowered(parsed->scheme) + "://" + lowered(*parsed->host);
-  std::string port = parsed->port.value_or("");
-  const std::string scheme = lowered(parsed->scheme);
-  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port.clear();
-  if (!port.empty()) origin += ":" + port;
-  return origin;
 }
 
 Color rgb255(double r, double g, double b) { return {r / 255, g / 255, b / 255, 1}; }
@@ -191,24 +181,17 @@ void PWKWebViewController::messageComposeViewControllerDidFinishWithResult(int r
   platform().messageComposer->dismiss(true);
 }
 
-void PWKWebViewController::showLocalPage(const std::string& name) {
-  auto& bundle = *platform().bundle;
-  auto path = bundle.pathForResource(name, "html");
-  auto html = path ? bundle.contentsOfFile(*path) : std::nullopt;
-  if (!html || !utf8::isValid(*html)) {
-    // A broken bundle: say so once rather than show half a page.
-    platform().log->write("local page missing or not UTF-8: " + name);
-    return;
-  }
-  _webView->loadHTMLString(*html, bundle.bundleURL());
+void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUrl) {
+  if (!success || !_webView) return;
+  _webView->evaluateJavaScript(PWKUser::sharedUser()->composeJSScript(bkUrl), nullptr);
 }
 
-bool PWKWebViewController::pageMayUseBridge(WebView& webView) const {
-  const std::string page = webView.mainDocumentURL();
-  const std::string bundleURL = platform().bundle->bundleURL();
-  if (page.rfind(bundleURL, 0) == 0 && page.find("/../") == std::string::npos) return true;
-  auto pageOrigin = originOf(page);
-  return pageOrigin && pageOrigin == originOf(config::serviceOrigin());
+void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
+
+bool PWKWebViewController::shownPageMayUseBridge(const WebView& webView) const {
+  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()),
+                          webView.readAddress(config::serviceOrigin()),
+                          webView.readAddress(platform().bundle->bundleURL()));
 }
 
 bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
@@ -222,7 +205,7 @@ bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, c
   }
 
   if (scheme == kBridgeScheme) {
-    if (pageMayUseBridge(webView)) {
+    if (shownPageMayUseBridge(webView)) {
       handleCallback(target, webView);
     } else {
       platform().log->write("bridge refused for page " + webView.mainDocumentURL());
@@ -286,10 +269,20 @@ void PWKWebViewController::openInPlace(const std::string& queryText) {
   auto current = URL::parse(url_);
   // Without a scheme and host there is no address to open in place of.
   if (!current || !current->host) return;
-  std::string address = current->scheme + "://" + *current->host;
+  const std::string& host = *current->host;
+  std::string address =
+      current->scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
   // The port stays: a service on any port but the default must not be left.
   if (current->port && !current->port->empty()) address += ":" + *current->port;
   address += queryText;
+  // The page's text lands right after the host, where "@", ":" or more host
+  // letters would name another server: only the page's own origin is opened.
+  const auto from = webView()->readAddress(url_).origin;
+  const auto to = webView()->readAddress(address).origin;
+  if (!from || from != to) {
+    platform().log->write("open in place refused for address " + address);
+    return;
+  }
   setUrl(address);
   URLRequest request;
   request.url = address;
@@ -304,19 +297,23 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
   } else if (command == "checkUpdate") {
     // The app checks at every activation; the page's request adds nothing.
   }
+  // Rows that show or send a parameter as text do nothing when it is missing
+  // or does not decode: a half-done action is worse than none.
+  auto decoded = [](const std::optional<std::string>& raw) -> std::optional<std::string> {
+    return raw ? URLDecodedString(*raw) : std::nullopt;
+  };
 
   PWKCallbackURL callback(url);
   const auto& name = callback.methodName();
   if (!name) return;
-  // Rows that show or send a parameter as text do nothing when it is missing
-  // or does not decode: a half-done action is worse than none.
-  auto decodedParam = [&callback](const char* key) -> std::optional<std::string> {
-    auto raw = callback.getParamNamed(key);
-    return raw ? URLDecodedString(*raw) : std::nullopt;
-  };
+  auto decodedParam = [&](const char* key) { return decoded(callback.getParamNamed(key)); };
 
   const BridgeParams& params = callback.methodParams();
-  if (*name == "showOfferWall") {
+  if (command == "shareQQZone") {
+    auto url = decodedParam("url"), title = decodedParam("title"), desc = decodedParam("desc"),
+         pic = decodedParam("pic");
+    if (url && title && desc && pic) PWKUser::sharedUser()->addShareToQQZone(*url, *title, *desc, *pic);
+  } else if (*name == "showOfferWall") {
     // The wall's close report brings the bar back.
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
     showOfferWall(params);
@@ -327,6 +324,22 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
   } else if (*name == "showInterstitial") {
     webView.evaluateJavaScript("qiandaozb()", nullptr);
     showInterstitial(params);
+  } else if (*name == "qqlogin") {
+    auto bkurl = callback.getParamNamed("bkurl");
+    if (!bkurl) return;
+    std::weak_ptr<PWKWebViewController> weak = self();
+    std::shared_ptr<MainQueue> main = platform().main;
+    PWKUser::sharedUser()->loginQQWithCompletionHandler([weak, main, bkurl = *bkurl](bool success) {
+      // Never inside the caller: the page gets the result on a later turn.
+      main->async([weak, bkurl, success] {
+        if (auto page = weak.lock()) page->qqLoginComplete(success, bkurl);
+      });
+    });
+  } else if (*name == "shareWeixin") {
+    if (auto text = decoded(queryText)) PWKWeixinHandler::sharedHandler()->sendTextContent(*text);
+  } else if (*name == "shareWeixinToFriends") {
+    auto text = decodedParam("text"), link = decodedParam("url");
+    if (text && link) PWKWeixinHandler::sharedHandler()->sendToFriendsText(*text, *link, [](bool) {});
   } else if (*name == "getDeviceID") {
     auto uuid = PWKUser::sharedUser()->getUUID();
     // Quoted as a script string, so no stored text can change what the script does.

@@ -88,6 +88,9 @@ class PWKWebViewController : public ViewController,
   void onBackButtonClicked();
 
   void sendSMS(const std::string& text);
+  // A QQ login that the page asked for has ended: on success the page gets
+  // the login script for its back URL.
+  void qqLoginComplete(bool success, const std::string& bkUrl);
   void showLocalPage(const std::string& name);
   void messageComposeViewControllerDidFinishWithResult(int result);
 
@@ -145,8 +148,8 @@ class PWKWebViewController : public ViewController,
  private:
   std::shared_ptr<PWKWebViewController> self();
   void openInPlace(const std::string& queryText);
-  // Whether the page now shown may use the bridge.
-  bool pageMayUseBridge(WebView& webView) const;
+  // Whether the document the web view shows now may use the bridge.
+  bool shownPageMayUseBridge(const WebView& webView) const;
   void applyTitle(const std::string& title);
   // Shows the navigation bar, not animated: how most walls' close reports end.
   void showNavigationBarAfterWall();

@@ -11,8 +11,7 @@ std::optional<URL> URL::parse(const std::string& text) {
     return std::nullopt;
   for (std::size_t i = 1; i < colon; ++i) {
     char c = text[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-      return std::nullopt;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
   url.scheme = text.substr(0, colon);
   std::string rest = text.substr(colon + 1);
@@ -48,6 +47,23 @@ std::optional<URL> URL::parse(const std::string& text) {
     url.path = rest;
   }
   return url;
+}
+
+std::string percentEncoded(const std::string& text, std::string_view keep) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || (byte < 0x80 && keep.find(c) != std::string_view::npos)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
 }
 
 }  // namespace pwk

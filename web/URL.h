@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pwk {
 
@@ -18,5 +19,12 @@ struct URL {
   // Nothing when the text does not begin with a scheme and ":".
   static std::optional<URL> parse(const std::string& text);
 };
+
+// Writes every byte of text that is not an ASCII letter or digit and not in
+// `keep` as "%" and two upper-case hexadecimal digits.
+std::string percentEncoded(const std::string& text, std::string_view keep);
+
+// The characters that RFC 3986 leaves unescaped in a query value.
+inline constexpr std::string_view kUnreservedMarks = "-._~";
 
 }  // namespace pwk

@@ -52,15 +52,16 @@ void AppSession::launch() {
   }
   delegate_ = makeDelegate_();
   if (!delegate_) return;
+  if (auto& entry = process_->platform().urlEntry) entry->setDelegate(delegate_);
   activity_ = std::make_unique<WindowActivity>(platform_->window().window(), delegate_);
   delegate_->applicationDidFinishLaunchingWithOptions();
 }
 
 void AppSession::openURL(const std::string& url) {
   launch();
-  // The delegate's newer entry, the one that also hears which app sent the
-  // URL; the desktop cannot tell, so that is "".
-  if (delegate_) delegate_->applicationOpenURLSourceApplicationAnnotation(url, "");
+  // The one way in for URLs of other apps; the desktop cannot tell which app
+  // sent this one, so that is "".
+  if (auto& entry = process_->platform().urlEntry) entry->openURL(url, "");
 }
 
 }  // namespace pwk::gtk

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ bool AtomicFile::replace(const std::string& content) const {
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  // Held until the close, after the rename: tells removeStaleTemporaries, in
+  // this process or another, that the file is in use.
+  ::flock(fd, LOCK_EX);
   bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(name.data(), path_.c_str()) == 0;
@@ -67,6 +71,41 @@ bool AtomicFile::replace(const std::string& content) const {
   }
   syncFolder(folder.get());
   return true;
+}
+
+namespace {
+
+// The name mkostemp makes from "<base>.XXXXXX".
+bool isTemporaryName(const std::string& name, const std::string& base) {
+  if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.') {
+    return false;
+  }
+  for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
+    if (!g_ascii_isalnum(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AtomicFile::removeStaleTemporaries() const {
+  GCharPtr folder(g_path_get_dirname(path_.c_str()));
+  GCharPtr base(g_path_get_basename(path_.c_str()));
+  GDir* dir = g_dir_open(folder.get(), 0, nullptr);
+  if (!dir) return;
+  const std::time_t now = std::time(nullptr);
+  while (const char* entry = g_dir_read_name(dir)) {
+    if (!isTemporaryName(entry, base.get())) continue;
+    const std::string path = std::string(folder.get()) + "/" + entry;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info {};
+    const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+                       now - info.st_mtime >= kStaleTemporaryAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale) ::unlink(path.c_str());
+    ::close(fd);
+  }
+  g_dir_close(dir);
 }
 
 std::string AtomicFile::setAside() const {

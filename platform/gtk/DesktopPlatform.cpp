@@ -9,6 +9,7 @@
 #include "platform/gtk/GlibLog.h"
 #include "platform/gtk/NetworkReachability.h"
 #include "platform/gtk/SoupURLLoader.h"
+#include "platform/gtk/WindowStatusOverlay.h"
 
 namespace pwk::gtk {
 
@@ -47,7 +48,15 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   p.urlLoader = std::make_shared<SoupURLLoader>(main);
   p.reachability = std::make_shared<NetworkReachability>(network_, p.notifications, main);
   p.statistics = statistics_;
-  p.weixin = std::make_shared<WeixinClientStandIn>();
+
+  // Status texts over the window (QQ login).
+  statusOverlay_ = std::make_shared<WindowStatusOverlay>(main, window_);
+  p.statusOverlay = statusOverlay_;
+  // QQ and WeChat have no Linux clients: their stand-ins show their screens
+  // in this window, and their return URLs come back through the URL entry,
+  // as a URL handed over by a second `pellowick <url>` does.
+  qqAndWeixin_ = installStandInQQAndWeixin(p);
+
   // Offer walls and interstitials: no client has a Linux version; the
   // stand-ins show their screens through this platform.
   walls_ = installStandInOfferWalls(p);

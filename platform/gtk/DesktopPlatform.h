@@ -11,9 +11,10 @@
 #include "platform/gtk/FolderBundle.h"
 #include "platform/gtk/NetworkStatusSource.h"
 #include "platform/gtk/StackWindow.h"
+#include "platform/gtk/WindowStatusOverlay.h"
 #include "standins/OfferWallStandIns.h"
+#include "standins/StandInQQAndWeixin.h"
 #include "standins/StatisticsReporterStandIn.h"
-#include "standins/WeixinClientStandIn.h"
 
 namespace pwk::gtk {
 
@@ -36,6 +37,9 @@ class DesktopPlatform {
   FolderBundle& bundle() { return *bundle_; }
   StatisticsReporterStandIn& statistics() { return *statistics_; }
   DrainableGlobalQueue& global() { return *global_; }
+  WindowStatusOverlay& statusOverlay() { return *statusOverlay_; }
+  // QQ and WeChat: the stand-ins the app runs on.
+  const StandInQQAndWeixin& qqAndWeixin() const { return qqAndWeixin_; }
   // Offer walls and interstitials: the stand-ins the app runs on.
   const StandInOfferWalls& walls() const { return walls_; }
 
@@ -47,6 +51,8 @@ class DesktopPlatform {
   std::shared_ptr<NetworkStatusSource> network_;
   std::shared_ptr<StatisticsReporterStandIn> statistics_;
   std::shared_ptr<DrainableGlobalQueue> global_;
+  std::shared_ptr<WindowStatusOverlay> statusOverlay_;
+  StandInQQAndWeixin qqAndWeixin_;
   Platform platform_;
   StandInOfferWalls walls_;
 };

@@ -1,6 +1,7 @@
 #include "platform/gtk/DesktopUIFactory.h"
 
 #include "config/Config.h"
+#include "platform/gtk/BuilderView.h"
 #include "platform/gtk/DesktopWebView.h"
 #include "platform/gtk/ImageButton.h"
 #include "platform/gtk/JsonFileStore.h"
@@ -64,6 +65,11 @@ std::shared_ptr<WebView> DesktopUIFactory::makeWebView(Rect frame) {
 
 std::shared_ptr<Button> DesktopUIFactory::makeButton(Rect frame) {
   return std::make_shared<ImageButton>(frame, bundle_);
+}
+
+InterfaceFileView DesktopUIFactory::makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                                              const InterfaceActions& actions) {
+  return gtk::makeViewFromInterfaceFile(bundle, name, actions);
 }
 
 std::shared_ptr<RefreshControl> DesktopUIFactory::makeRefreshControl() {

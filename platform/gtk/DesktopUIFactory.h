@@ -28,6 +28,8 @@ class DesktopUIFactory : public UIFactory {
   std::shared_ptr<RefreshControl> makeRefreshControl() override;
   bool hasRefreshControlClass() const override { return true; }
   NavigationHost& navigationHost() override { return *window_; }
+  InterfaceFileView makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                              const InterfaceActions& actions) override;
 
   WebKitWebContext* webContext();
 

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <filesystem>
+
 #include "platform/gtk/LoadError.h"
 #include "platform/gtk/PageRefreshControl.h"
 #include "platform/gtk/WebScrollView.h"
@@ -131,9 +133,32 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
 
 void DesktopWebView::reload() { webkit_web_view_reload(view_.get()); }
 
-std::string DesktopWebView::mainDocumentURL() const {
-  const gchar* uri = webkit_web_view_get_uri(view_.get());
-  return uri ? uri : "";
+std::string DesktopWebView::mainDocumentURL() const { return committedURI_; }
+
+AddressReading DesktopWebView::readAddress(const std::string& address) const {
+  return engineReading(address);
+}
+
+AddressReading DesktopWebView::engineReading(const std::string& address) {
+  AddressReading reading;
+  g_autoptr(WebKitSecurityOrigin) origin = webkit_security_origin_new_for_uri(address.c_str());
+  const gchar* protocol = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+  const gchar* host = origin ? webkit_security_origin_get_host(origin) : nullptr;
+  if (protocol && *protocol && host && *host) {
+    reading.origin = SecurityOrigin{protocol, host, webkit_security_origin_get_port(origin)};
+    return reading;
+  }
+  if (!protocol || g_strcmp0(protocol, "file") != 0) return reading;
+  // The engine's URL parser settles "%2e%2e", backslashes and a final ".." before
+  // GIO, which WebKit's file loading uses, turns the address into a path.
+  GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(address.c_str()));
+  const gchar* canonicalURI = webkit_uri_request_get_uri(request.get());
+  GCharPtr path(canonicalURI ? g_filename_from_uri(canonicalURI, nullptr, nullptr) : nullptr);
+  if (!path) return reading;
+  std::error_code error;
+  auto canonical = std::filesystem::weakly_canonical(path.get(), error);
+  if (!error) reading.filePath = canonical.string();
+  return reading;
 }
 
 void DesktopWebView::userRequestedRefresh() {
@@ -175,15 +200,14 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      // The app has one page per web view: a link or script asking for a new
-      // window gets the same policy, and loads here if let through.
+      // The app has no windows. The request still meets the delegate's policy,
+      // which runs a bridge URL and opens a tapped link in a new page; what it
+      // lets through is not loaded here, since a load started by the app would
+      // run under the page shown now, whatever its origin.
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      GObjectPtr<WebKitURIRequest> request(
-          WEBKIT_URI_REQUEST(g_object_ref(webkit_navigation_action_get_request(action))));
-      bool allowed = self->decideNavigation(action);
+      self->decideNavigation(action);
       webkit_policy_decision_ignore(decision);
-      if (allowed) webkit_web_view_load_request(self->view_.get(), request.get());
       return TRUE;
     }
     default:
@@ -197,6 +221,9 @@ void DesktopWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoint
   auto d = self->delegate();
   if (event == WEBKIT_LOAD_STARTED) {
     if (d) d->webViewDidStartLoad(*self);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    const gchar* uri = webkit_web_view_get_uri(self->view_.get());
+    self->committedURI_ = uri ? uri : "";
   } else if (event == WEBKIT_LOAD_FINISHED) {
     if (self->finishesToSwallow_ > 0) {
       --self->finishesToSwallow_;

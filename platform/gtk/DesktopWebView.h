@@ -30,6 +30,10 @@ class DesktopWebView : public WebView, public WidgetBacked {
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
   void reload() override;
   std::string mainDocumentURL() const override;
+  AddressReading readAddress(const std::string& address) const override;
+  // What WebKit makes of an address: its URL parser, its security origin, and
+  // for a file the path that its file loading opens, canonicalised.
+  static AddressReading engineReading(const std::string& address);
   void setBackgroundColor(Color color) override;
   void setFrame(Rect frame) override;
   void addSubview(std::shared_ptr<View> view) override;
@@ -55,6 +59,9 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // WebKit follows a failed load with a "finished" event; the app must see the
   // failure only, so each failure swallows the next finish.
   int finishesToSwallow_ = 0;
+  // The address of the document that last committed: the engine's active
+  // address already names a load that has only started.
+  std::string committedURI_;
 };
 
 }  // namespace pwk::gtk

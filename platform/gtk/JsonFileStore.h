@@ -10,10 +10,11 @@ namespace pwk::gtk {
 
 // One JSON object kept in an owner-only file. A file that is not a JSON object
 // counts as empty and is set aside, so that the next write starts clean and the
-// damaged copy stays for whoever wants to look at it.
+// damaged copy stays for whoever wants to look at it. Opening a store clears
+// away the temporary files of writes that died before they were done.
 class JsonFileStore {
  public:
-  explicit JsonFileStore(std::string path) : file_(std::move(path)) {}
+  explicit JsonFileStore(std::string path) : file_(std::move(path)) { file_.removeStaleTemporaries(); }
 
   nlohmann::json load();
   bool save(const nlohmann::json& object);

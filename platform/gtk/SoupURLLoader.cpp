@@ -1,7 +1,5 @@
 #include "platform/gtk/SoupURLLoader.h"
 
-#include "platform/gtk/LoadError.h"
-
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -11,15 +9,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/LoadError.h"
+
 namespace pwk::gtk {
 
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 constexpr gsize kReadChunk = 64 * 1024;
 
@@ -29,11 +24,16 @@ Error urlError(long code, std::string description) {
 
 Error tooLarge() { return urlError(Error::kDataLengthExceedsMaximum, "the response is larger than allowed"); }
 
-SoupSession* newSession(const URLRequest& request) {
+// Seconds; capped so that the milliseconds of the deadline fit its timer.
+double timeoutOf(const URLRequest& request) {
   const double seconds =
       request.timeout && *request.timeout > 0 ? *request.timeout : SoupURLLoader::kDefaultTimeout;
+  return std::min(seconds, 1e6);
+}
+
+SoupSession* newSession(const URLRequest& request) {
   // Whole seconds, rounded up so that a short timeout never becomes none (0).
-  const auto timeout = static_cast<guint>(std::ceil(std::min(seconds, 1e6)));
+  const auto timeout = static_cast<guint>(std::ceil(timeoutOf(request)));
   return soup_session_new_with_options("timeout", timeout, nullptr);
 }
 
@@ -102,51 +102,19 @@ URLLoadResult failed(Error error) {
 
 URLLoadResult failed(const GError* error) { return failed(errorFromGError(error)); }
 
-URLLoadResult load(const URLRequest& request) {
-  Error error;
-  GObjectPtr<SoupSession> session(newSession(request));
-  GObjectPtr<SoupMessage> message(newMessage(request, &error));
-  if (!message) return failed(error);
-
-  GError* gerror = nullptr;
-  GObjectPtr<GInputStream> stream(soup_session_send(session.get(), message.get(), nullptr, &gerror));
-  if (!stream) {
-    URLLoadResult result = failed(gerror);
-    g_error_free(gerror);
-    return result;
-  }
-  if (declaredTooLarge(message.get(), request.maxResponseBytes)) return failed(tooLarge());
-
-  std::string body;
-  for (;;) {
-    const std::size_t used = body.size();
-    body.resize(used + kReadChunk);
-    gssize got = g_input_stream_read(stream.get(), body.data() + used, kReadChunk, nullptr, &gerror);
-    if (got < 0) {
-      URLLoadResult result = failed(gerror);
-      g_error_free(gerror);
-      return result;
-    }
-    body.resize(used + static_cast<std::size_t>(got));
-    if (request.maxResponseBytes && body.size() > *request.maxResponseBytes) return failed(tooLarge());
-    if (got == 0) break;
-  }
-  g_input_stream_close(stream.get(), nullptr, nullptr);
-
-  URLLoadResult result;
-  result.response = responseOf(message.get());
-  result.data = std::move(body);
-  return result;
-}
-
 // Makes the calling thread's default context a private one while it lives.
 class PrivateContext {
  public:
   PrivateContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
   ~PrivateContext() {
+    // libsoup may still have a little to do after a load (closing a
+    // connection); a bounded drain keeps its sources from outliving the context.
+    for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {
+    }
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
   }
+  GMainContext* get() const { return context_; }
   PrivateContext(const PrivateContext&) = delete;
   PrivateContext& operator=(const PrivateContext&) = delete;
 
@@ -167,33 +135,59 @@ Error errorFromGError(const GError* error) {
 
 SoupURLLoader::SoupURLLoader(std::shared_ptr<MainQueue> main) : main_(std::move(main)) {}
 
-URLLoadResult SoupURLLoader::sendSynchronousRequest(const URLRequest& request) {
-  PrivateContext context;
-  return load(request);
-}
-
-// One asynchronous load, on the main context. It owns itself while libsoup
-// holds it: each callback takes it back and either hands it on or ends it.
-struct SoupURLLoader::AsyncLoad {
+// One load, driven by callbacks on the context that was the thread's default
+// when it started. It owns itself while libsoup holds it: each callback takes
+// it back and either hands it on or ends it. A timer on the same context
+// cancels whatever step is pending once the request's time is up, so a server
+// that keeps the connection busy cannot stretch the load.
+struct SoupURLLoader::Load {
   URLRequest request;  // owns the body that the message borrows
-  std::function<void(URLLoadResult)> completion;
-  std::shared_ptr<MainQueue> main;
+  std::function<void(URLLoadResult)> done;
   GObjectPtr<SoupSession> session;
   GObjectPtr<SoupMessage> message;
   GObjectPtr<GInputStream> stream;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GSource* deadline = nullptr;
+  bool timedOut = false;
   std::string body;
 
-  static void start(std::unique_ptr<AsyncLoad> self) {
+  ~Load() {
+    if (deadline) {
+      g_source_destroy(deadline);
+      g_source_unref(deadline);
+    }
+  }
+
+  static void start(URLRequest request, std::function<void(URLLoadResult)> done) {
+    auto self = std::make_unique<Load>();
+    self->request = std::move(request);
+    self->done = std::move(done);
     Error error;
     self->session.reset(newSession(self->request));
     self->message.reset(newMessage(self->request, &error));
     if (!self->message) return finish(std::move(self), failed(error));
-    AsyncLoad* raw = self.release();
-    soup_session_send_async(raw->session.get(), raw->message.get(), G_PRIORITY_DEFAULT, nullptr, onSent, raw);
+
+    self->deadline = g_timeout_source_new(static_cast<guint>(std::ceil(timeoutOf(self->request) * 1000)));
+    g_source_set_callback(self->deadline, onDeadline, self.get(), nullptr);
+    GMainContext* context = g_main_context_ref_thread_default();
+    g_source_attach(self->deadline, context);
+    g_main_context_unref(context);
+
+    Load* raw = self.release();
+    soup_session_send_async(raw->session.get(), raw->message.get(), G_PRIORITY_DEFAULT,
+                            raw->cancellable.get(), onSent, raw);
+  }
+
+  // The pending step ends soon after with G_IO_ERROR_CANCELLED.
+  static gboolean onDeadline(gpointer data) {
+    auto* self = static_cast<Load*>(data);
+    self->timedOut = true;
+    g_cancellable_cancel(self->cancellable.get());
+    return G_SOURCE_REMOVE;
   }
 
   static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<AsyncLoad> self(static_cast<AsyncLoad*>(data));
+    std::unique_ptr<Load> self(static_cast<Load*>(data));
     GError* error = nullptr;
     self->stream.reset(soup_session_send_finish(SOUP_SESSION(source), result, &error));
     if (!self->stream) return finishWithGError(std::move(self), error);
@@ -203,13 +197,14 @@ struct SoupURLLoader::AsyncLoad {
     readNext(std::move(self));
   }
 
-  static void readNext(std::unique_ptr<AsyncLoad> self) {
-    AsyncLoad* raw = self.release();
-    g_input_stream_read_bytes_async(raw->stream.get(), kReadChunk, G_PRIORITY_DEFAULT, nullptr, onRead, raw);
+  static void readNext(std::unique_ptr<Load> self) {
+    Load* raw = self.release();
+    g_input_stream_read_bytes_async(raw->stream.get(), kReadChunk, G_PRIORITY_DEFAULT, raw->cancellable.get(),
+                                    onRead, raw);
   }
 
   static void onRead(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<AsyncLoad> self(static_cast<AsyncLoad*>(data));
+    std::unique_ptr<Load> self(static_cast<Load*>(data));
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
     if (!bytes) return finishWithGError(std::move(self), error);
@@ -221,41 +216,49 @@ struct SoupURLLoader::AsyncLoad {
     if (limit && self->body.size() > *limit) return finish(std::move(self), failed(tooLarge()));
     if (size > 0) return readNext(std::move(self));
 
-    URLLoadResult done;
-    done.response = responseOf(self->message.get());
-    done.data = std::move(self->body);
-    finish(std::move(self), std::move(done));
+    URLLoadResult loaded;
+    loaded.response = responseOf(self->message.get());
+    loaded.data = std::move(self->body);
+    finish(std::move(self), std::move(loaded));
   }
 
-  static void finishWithGError(std::unique_ptr<AsyncLoad> self, GError* error) {
-    URLLoadResult result = failed(error);
+  static void finishWithGError(std::unique_ptr<Load> self, GError* error) {
+    URLLoadResult result =
+        self->timedOut ? failed(urlError(Error::kTimedOut, "the request timed out")) : failed(error);
     g_error_free(error);
     finish(std::move(self), std::move(result));
   }
 
-  // The libsoup objects go now; the completion runs on a later turn of the main
-  // queue, outside libsoup's callbacks.
-  static void finish(std::unique_ptr<AsyncLoad> self, URLLoadResult result) {
-    auto main = std::move(self->main);
-    auto completion = std::move(self->completion);
+  // The libsoup objects go before the result is handed on.
+  static void finish(std::unique_ptr<Load> self, URLLoadResult result) {
+    auto done = std::move(self->done);
     self.reset();
-    main->async([completion = std::move(completion), result = std::move(result)]() mutable {
-      completion(std::move(result));
-    });
+    done(std::move(result));
   }
 };
 
+URLLoadResult SoupURLLoader::sendSynchronousRequest(const URLRequest& request) {
+  PrivateContext context;
+  std::optional<URLLoadResult> result;
+  Load::start(request, [&result](URLLoadResult r) { result = std::move(r); });
+  while (!result) g_main_context_iteration(context.get(), TRUE);
+  return std::move(*result);
+}
+
 void SoupURLLoader::sendAsynchronousRequest(const URLRequest& request,
                                             std::function<void(URLLoadResult)> completion) {
-  auto load = std::make_unique<AsyncLoad>();
-  load->request = request;
-  load->completion = std::move(completion);
-  load->main = main_;
+  // The completion runs on a later turn of the main queue, outside libsoup's
+  // callbacks.
+  auto done = [main = main_, completion = std::move(completion)](URLLoadResult result) mutable {
+    main->async([completion = std::move(completion), result = std::move(result)]() mutable {
+      completion(std::move(result));
+    });
+  };
   // Started from the main queue whatever the calling thread, so that libsoup's
   // callbacks come to the main context. Released unrun with that context, the
   // load goes with it.
-  auto held = std::make_shared<std::unique_ptr<AsyncLoad>>(std::move(load));
-  main_->async([held] { AsyncLoad::start(std::move(*held)); });
+  main_->async(
+      [request, done = std::move(done)]() mutable { Load::start(std::move(request), std::move(done)); });
 }
 
 }  // namespace pwk::gtk

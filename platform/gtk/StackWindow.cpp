@@ -49,8 +49,11 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   gtk_box_pack_start(GTK_BOX(column), content, TRUE, TRUE, 0);
   root_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(root_), column);
-  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(root_));
-  gtk_widget_show_all(GTK_WIDGET(root_));
+  // Status texts lie above everything, presented screens included.
+  statusLayer_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(statusLayer_), GTK_WIDGET(root_));
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(statusLayer_));
+  gtk_widget_show_all(GTK_WIDGET(statusLayer_));
   g_signal_connect(stack_, "notify::transition-running", G_CALLBACK(onTransitionRunning), this);
 }
 

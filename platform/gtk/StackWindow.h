@@ -34,6 +34,8 @@ class StackWindow : public NavigationHost {
   std::shared_ptr<View> topPage() const { return pages_.empty() ? nullptr : pages_.back(); }
   std::size_t modalCount() const { return modals_.size(); }
   std::shared_ptr<View> topModal() const { return modals_.empty() ? nullptr : modals_.back().view; }
+  // Where status overlays go: above the bar, the pages and presented screens.
+  GtkOverlay* statusLayer() const { return statusLayer_; }
   // Dims the pages while a modal panel of the app is up; calls nest.
   void pushDim();
   void popDim();
@@ -60,7 +62,8 @@ class StackWindow : public NavigationHost {
   void dropModal(GtkRevealer* layer);
 
   GObjectPtr<GtkWindow> window_;
-  GtkOverlay* root_ = nullptr;  // holds the page column and the modal layers
+  GtkOverlay* root_ = nullptr;         // holds the page column and the modal layers
+  GtkOverlay* statusLayer_ = nullptr;  // holds root_ and the status overlays
   HeaderNavigationBar bar_;
   GtkRevealer* barRevealer_ = nullptr;  // widgets below are owned by the window
   GtkStack* stack_ = nullptr;

@@ -24,7 +24,10 @@ void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
   // lie inside it: a window smaller than the screen a frame was meant for must
   // not leave part of a laid view (its close control, say) out of reach.
   double width = parentFrame.width, height = parentFrame.height;
-  if (gtk_widget_get_realized(GTK_WIDGET(overlay))) {
+  // The parent's real size once it has one (GTK gives 1 x 1 before the first layout).
+  if (gtk_widget_get_realized(GTK_WIDGET(overlay)) &&
+      gtk_widget_get_allocated_width(GTK_WIDGET(overlay)) > 1 &&
+      gtk_widget_get_allocated_height(GTK_WIDGET(overlay)) > 1) {
     width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
     height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay));
   }

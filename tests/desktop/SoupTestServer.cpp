@@ -56,6 +56,54 @@ struct SoupTestServer::Impl {
     return parts;
   }
 
+  // Sends one byte of the body per tick until it is all out or the client has
+  // gone. Lives on the server's thread; the server ends those still running.
+  struct Drip {
+    Impl* server;
+    SoupServerMessage* message;  // a reference of our own
+    std::string body;
+    std::size_t sent = 0;
+    GSource* timer = nullptr;
+    gulong finished = 0;
+
+    static void start(Impl* server, SoupServerMessage* message, const Reply& answer) {
+      soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
+      SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
+      soup_message_headers_set_encoding(out, SOUP_ENCODING_CHUNKED);
+      soup_message_headers_set_content_type(out, answer.contentType.c_str(), nullptr);
+      auto* drip = new Drip{server, static_cast<SoupServerMessage*>(g_object_ref(message)), answer.body};
+      server->drips.push_back(drip);
+      drip->finished = g_signal_connect(
+          message, "finished",
+          G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Drip*>(data)->end(); }), drip);
+      drip->timer = g_timeout_source_new(static_cast<guint>(answer.dripSeconds * 1000));
+      g_source_set_callback(drip->timer, tick, drip, nullptr);
+      g_source_attach(drip->timer, server->context);
+      soup_server_message_pause(message);
+    }
+
+    static gboolean tick(gpointer data) {
+      auto* self = static_cast<Drip*>(data);
+      SoupMessageBody* out = soup_server_message_get_response_body(self->message);
+      if (self->sent < self->body.size()) {
+        soup_message_body_append(out, SOUP_MEMORY_COPY, &self->body[self->sent++], 1);
+        if (self->sent == self->body.size()) soup_message_body_complete(out);
+        soup_server_message_unpause(self->message);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+
+    void end() {
+      std::erase(server->drips, this);
+      g_source_destroy(timer);
+      g_source_unref(timer);
+      g_signal_handler_disconnect(message, finished);
+      g_object_unref(message);
+      delete this;
+    }
+  };
+  std::vector<Drip*> drips;
+
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     ReceivedRequest request;
@@ -84,6 +132,10 @@ struct SoupTestServer::Impl {
     }
     if (answer.never) {
       soup_server_message_pause(message);
+      return;
+    }
+    if (answer.dripSeconds > 0) {
+      Drip::start(self, message, answer);
       return;
     }
     if (!answer.location.empty()) {
@@ -128,6 +180,7 @@ SoupTestServer::SoupTestServer() : impl_(std::make_unique<Impl>()) {
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
       g_main_loop_run(impl_->loop);
     }
+    while (!impl_->drips.empty()) impl_->drips.back()->end();
     soup_server_disconnect(server);
     g_object_unref(server);
     g_main_context_pop_thread_default(impl_->context);

@@ -45,6 +45,9 @@ struct Reply {
   std::string body;
   bool chunked = false;  // no Content-Length: the body in chunks
   bool never = false;    // the request is held and never answered
+  // When set: the headers at once, then the body one byte at a time, a byte
+  // every dripSeconds (chunked), as a slow or hostile server would.
+  double dripSeconds = 0;
   std::string location;  // for a redirect
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -130,12 +131,66 @@ TEST_F(SoupURLLoaderTest, ServerThatNeverAnswersTimesOut) {
   silent.never = true;
   server.serve("/silent", silent);
   URLRequest request = to("/silent");
-  request.timeout = 0.2;  // whole seconds in libsoup: rounded up to 1
+  request.timeout = 0.2;
   URLLoadResult result = loader().sendSynchronousRequest(request);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->code, Error::kTimedOut);
   EXPECT_FALSE(result.data);
 }
+
+// A server that sends a byte now and then never lets a wait for the network
+// time out; the request's timeout must still bound the whole load, and a
+// synchronous load must give its worker back.
+struct DripCase {
+  std::string name;
+  bool async;
+  double timeout;
+  bool endsInTime;
+};
+
+void PrintTo(const DripCase& c, std::ostream* os) { *os << c.name; }
+
+class SoupURLLoaderDrip : public SoupURLLoaderTest, public testing::WithParamInterface<DripCase> {};
+
+TEST_P(SoupURLLoaderDrip, TimeoutBoundsTheWholeLoad) {
+  const auto& c = GetParam();
+  test::Reply drip = test::reply(200, c.endsInTime ? "abcd" : std::string(40, 'x'));
+  drip.dripSeconds = 0.25;  // 4 bytes take 1 s; 40 bytes take 10 s
+  server.serve("/drip", drip);
+  URLRequest request = to("/drip");
+  request.timeout = c.timeout;
+
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  URLLoadResult result;
+  if (c.async) {
+    result = loadAsync(request);
+  } else {
+    std::promise<URLLoadResult> done;
+    platform().global->async([&] { done.set_value(loader().sendSynchronousRequest(request)); });
+    result = done.get_future().get();
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - started).count();
+
+  if (c.endsInTime) {
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.data, "abcd");
+    return;
+  }
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code, Error::kTimedOut);
+  EXPECT_FALSE(result.data);
+  EXPECT_FALSE(result.response);
+  EXPECT_GE(took, c.timeout * 0.9);
+  EXPECT_LT(took, c.timeout + 2.5) << "the load outlived its timeout";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SoupURLLoaderDrip,
+                         testing::Values(DripCase{"SyncOutlastsTimeout", false, 1.5, false},
+                                         DripCase{"AsyncOutlastsTimeout", true, 1.5, false},
+                                         DripCase{"SyncEndsInTime", false, 5, true},
+                                         DripCase{"AsyncEndsInTime", true, 5, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SoupURLLoaderTest, WorksFromAWorkerThreadAndCompletesOnTheMainThread) {
   server.serve("/w", test::reply(200, "worker"));

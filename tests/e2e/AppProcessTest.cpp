@@ -1,9 +1,7 @@
 // The built pellowick executable, run as its own process the way a user
 // starts it, against a loopback copy of the service.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <regex>
 
@@ -20,33 +18,12 @@ class AppProcess : public testing::Test {
   // query of that request.
   std::string runOnce(const std::vector<std::string>& extraEnv = {}) {
     std::size_t before = homeRequests().size();
-    std::vector<std::string> settings = home.environment();
-    settings.push_back("PWK_SERVICE_ORIGIN=" + server.origin());
-    settings.push_back("PWK_TEST_NETWORK=online");
+    std::vector<std::string> settings = appEnvironment(home, server.origin());
     settings.insert(settings.end(), extraEnv.begin(), extraEnv.end());
-    // Later settings replace earlier ones of the same name.
-    gchar** envp = g_get_environ();
-    for (const auto& s : settings) {
-      auto eq = s.find('=');
-      envp = g_environ_setenv(envp, s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), TRUE);
-    }
-    std::string binary = PWK_APP_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-    GPid pid = 0;
-    GError* error = nullptr;
-    bool spawned =
-        g_spawn_async(nullptr, argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error);
-    g_strfreev(envp);
-    if (!spawned) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-      return "";
-    }
+    SpawnedApp app({PWK_APP_BINARY}, settings);
+    if (!app.started()) return "";
     bool asked = waitFor([&] { return homeRequests().size() > before; });
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    g_spawn_close_pid(pid);
+    app.stop();
     if (!asked) {
       ADD_FAILURE() << "the app never asked for its home page";
       return "";

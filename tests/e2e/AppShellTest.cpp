@@ -132,6 +132,46 @@ TEST_F(AppShell, NewopenLoadsInPlaceAndRefreshReloadsThatAddress) {
   EXPECT_EQ(app->window().pageCount(), 1u);
 }
 
+// Adds a link to the top page and taps it, as a user would.
+void tapNewLink(AppRun& app, const std::string& href) {
+  app.js("var a = document.createElement('a'); a.href = '" + href +
+         "'; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
+}
+
+TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  const std::string port = server.origin().substr(server.origin().rfind(':') + 1);
+  const std::string refusal =
+      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/x";
+  tapNewLink(*app, "pwkcallback://selfopen?@127.0.0.2:" + port + "/x");
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::find(lines.begin(), lines.end(), refusal) != lines.end();
+  }));
+  EXPECT_EQ(app->js("document.title"), "Home");
+  EXPECT_EQ(app->topWebView()->mainDocumentURL().find(server.origin() + "/home/"), 0u);
+  EXPECT_FALSE(webkit_web_view_is_loading(app->topWebView()->engineView()));
+
+  // A frame of another origin inside the service's page reaches the bridge (the
+  // engine does not say which frame asks) but cannot send the page away either.
+  test::SoupTestServer other;
+  other.serve(
+      "/frame",
+      reply(200, "<script>location.href = 'pwkcallback://selfopen?@127.0.0.2:" + port + "/y';</script>",
+            "text/html"));
+  app->js("var f = document.createElement('iframe'); f.src = '" + other.origin() +
+          "/frame'; document.body.appendChild(f); 'ok'");
+  const std::string frameRefusal =
+      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/y";
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::find(lines.begin(), lines.end(), frameRefusal) != lines.end();
+  }));
+  EXPECT_EQ(app->js("document.title"), "Home");
+  EXPECT_EQ(app->window().pageCount(), 1u);
+}
+
 TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
   launch("online", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
   ASSERT_TRUE(app->waitForDocument(bundleURL()));
@@ -176,12 +216,6 @@ TEST_F(AppShell, CopyLinkPutsTheTextOnTheClipboardThenAlerts) {
   EXPECT_TRUE(waitFor([&] { return alerts.openPlainAlerts().empty(); }));
 }
 
-// Adds a link to the top page and taps it, as a user would.
-void tapNewLink(AppRun& app, const std::string& href) {
-  app.js("var a = document.createElement('a'); a.href = '" + href +
-         "'; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
-}
-
 TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
   test::SoupTestServer other;
   other.serve("/", reply(200,
@@ -215,6 +249,89 @@ TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
   EXPECT_TRUE(app->session().platform().alerts().openPlainAlerts().empty());
   EXPECT_EQ(app->window().pageCount(), 2u) << "a refused bridge link pushes nothing";
 }
+
+std::size_t requestCount(const test::SoupTestServer& server, const std::string& path) {
+  auto all = server.requests();
+  return std::count_if(all.begin(), all.end(), [&](const auto& r) { return r.path == path; });
+}
+
+// A third-party page (opened by a tapped link, as any link) starts a load of a
+// service address that the service never answers, then asks for the device id
+// with a second form. The page shown is still the third party's: refused.
+class PendingServiceLoad : public AppShell, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PendingServiceLoad, DoesNotLendTheServicesBridgeToTheThirdPartyPage) {
+  const std::string target = GetParam();
+  Reply hold;
+  hold.never = true;
+  server.serve("/held/", hold);
+  test::SoupTestServer other;
+  other.serve("/", reply(200,
+                         page("外站",
+                              "<span id='deviceid'></span>"
+                              "<form target='" +
+                                  target + "' action='" + server.origin() +
+                                  "/held/'>"
+                                  "<input name='q' value='1'><input type='submit' id='slow'></form>"
+                                  "<form target='" +
+                                  target +
+                                  "' action='pwkcallback://getDeviceID'>"
+                                  "<input type='submit' id='bridge'></form>"
+                                  "<script>function GetPhonedvdid(id) {"
+                                  " document.getElementById('deviceid').textContent = id; }</script>"),
+                         "text/html; charset=utf-8"));
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  tapNewLink(*app, other.origin() + "/");
+  ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+  ASSERT_TRUE(app->waitForDocument(other.origin()));
+
+  app->tap("#slow");
+  if (target == "_self") {
+    ASSERT_TRUE(waitForRequests("/held/", 1));
+  } else {
+    // A new window is never opened, nor loaded under the page that asked.
+    EXPECT_EQ(app->js("document.title"), "外站");
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(requestsFor("/held/").size(), 0u);
+  }
+  app->tap("#bridge");
+  const std::string refusal = "bridge refused for page " + other.origin() + "/";
+  ASSERT_TRUE(waitFor([&] {
+    auto& lines = app->log()->lines;
+    return std::find(lines.begin(), lines.end(), refusal) != lines.end();
+  }));
+  EXPECT_EQ(app->js("document.getElementById('deviceid').textContent"), "");
+  EXPECT_EQ(app->js("document.title"), "外站");
+  EXPECT_EQ(app->window().pageCount(), 2u);
+}
+
+// The service's page keeps its bridge after asking for a load elsewhere that
+// never answers: in a new window (which opens nothing) or in its own place
+// (pending until the other server answers).
+TEST_P(PendingServiceLoad, LeavesTheServicePageItsBridge) {
+  Reply hold;
+  hold.never = true;
+  test::SoupTestServer other;
+  other.serve("/held/", hold);
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  std::string query = requestsFor("/home/").front().query;
+  std::string deviceId = query.substr(query.find('=') + 1);
+  app->js("var f = document.createElement('form'); f.target = '" + std::string(GetParam()) +
+          "'; f.action = '" + other.origin() + "/held/'; document.body.appendChild(f); f.submit(); 'ok'");
+  if (std::string(GetParam()) == "_self") {
+    ASSERT_TRUE(waitFor([&] { return requestCount(other, "/held/") == 1; }));
+  } else {
+    EXPECT_EQ(app->js("document.title"), "Home");
+  }
+  app->tap("#getdeviceid");
+  ASSERT_TRUE(
+      waitFor([&] { return app->js("document.getElementById('deviceid').textContent") == deviceId; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PendingServiceLoad, testing::Values("_blank", "_self"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 
 TEST_F(AppShell, SendMessageSaysTheDesktopCannotText) {
   launch();

@@ -2,7 +2,9 @@
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -55,6 +57,13 @@ void ScratchHome::use() const {
 std::vector<std::string> ScratchHome::environment() const {
   return {"XDG_DATA_HOME=" + root_ + "/data", "XDG_CONFIG_HOME=" + root_ + "/config",
           "XDG_CACHE_HOME=" + root_ + "/cache"};
+}
+
+std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin) {
+  std::vector<std::string> settings = home.environment();
+  settings.push_back("PWK_SERVICE_ORIGIN=" + origin);
+  settings.push_back("PWK_TEST_NETWORK=online");
+  return settings;
 }
 
 std::string buildBundle() { return PWK_BUILD_BUNDLE_DIR; }
@@ -114,7 +123,7 @@ void pressKey(GtkWidget* widget, guint keyval) {
 }
 
 namespace {
-// Nothing when no answer came in time (a view on its way out may never answer).
+// Nothing when no answer came in time.
 std::optional<std::string> answerIn(WebKitWebView* view, const std::string& script, double seconds) {
   auto pending = std::make_shared<PendingResult>();
   struct Call {
@@ -134,7 +143,10 @@ std::optional<std::string> answerIn(WebKitWebView* view, const std::string& scri
         call->pending->done = true;
       },
       new Call{pending});
-  if (!waitFor([&] { return pending->done; }, seconds)) return std::nullopt;
+  // An engine taken off the window meanwhile (a screen that has gone) never
+  // answers: it shows nothing, so nothing is the answer.
+  if (!waitFor([&] { return pending->done || !gtk_widget_get_parent(GTK_WIDGET(view)); }, seconds))
+    return std::nullopt;
   return pending->text;
 }
 }  // namespace
@@ -220,6 +232,70 @@ bool AppRun::waitForDocument(const std::string& urlPart) {
     return view && view->mainDocumentURL().find(urlPart) != std::string::npos &&
            !webkit_web_view_is_loading(view->engineView());
   });
+}
+
+SpawnedApp::SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
+                       bool pipeOutput) {
+  gchar** envp = g_get_environ();
+  for (const auto& s : settings) {
+    auto eq = s.find('=');
+    envp = g_environ_setenv(envp, s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), TRUE);
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int out = -1;
+  GError* error = nullptr;
+  bool spawned = g_spawn_async_with_pipes(
+      nullptr, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH),
+      nullptr, nullptr, &pid_, nullptr, pipeOutput ? &out : nullptr, nullptr, &error);
+  g_strfreev(envp);
+  if (!spawned) {
+    ADD_FAILURE() << argv.front() << ": " << error->message;
+    g_error_free(error);
+    pid_ = 0;
+    return;
+  }
+  if (out >= 0) output_ = fdopen(out, "r");
+  watch_ = g_child_watch_add(pid_, onExit, this);
+}
+
+SpawnedApp::~SpawnedApp() {
+  if (running()) stop();
+  if (running()) {
+    kill(pid_, SIGKILL);
+    waitForExit(5);
+  }
+  if (watch_) g_source_remove(watch_);
+  if (output_) fclose(output_);
+}
+
+void SpawnedApp::onExit(GPid pid, gint status, gpointer self) {
+  auto* app = static_cast<SpawnedApp*>(self);
+  app->status_ = status;
+  app->watch_ = 0;
+  g_spawn_close_pid(pid);
+}
+
+std::string SpawnedApp::readLine() {
+  if (!output_) return "";
+  char buffer[4096];
+  if (!fgets(buffer, sizeof buffer, output_)) return "";
+  std::string line = buffer;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+std::optional<int> SpawnedApp::waitForExit(double seconds) {
+  if (!started()) return std::nullopt;
+  waitFor([&] { return status_.has_value(); }, seconds);
+  return status_;
+}
+
+void SpawnedApp::stop() {
+  if (!running()) return;
+  kill(pid_, SIGTERM);
+  waitForExit(10);
 }
 
 }  // namespace pwk::e2e

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,10 @@ class ScratchHome {
  private:
   std::string root_;
 };
+
+// The settings of an app started as a process of its own: its home and the
+// service it talks to, with the network reported up.
+std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin);
 
 // A copy of the app's bundle that a test may change.
 std::string copyOfBundle(const std::string& into);
@@ -86,6 +91,37 @@ class AppRun {
   std::vector<std::string> titles_;
 };
 
+// The built pellowick (or any program) run as a process of its own, the way a
+// user starts it.
+class SpawnedApp {
+ public:
+  // argv[0] is the program; settings ("NAME=value") go over this process's
+  // environment, later ones replacing earlier ones of the same name. With
+  // pipeOutput its standard output can be read with readLine().
+  SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
+             bool pipeOutput = false);
+  // Stops it when it still runs.
+  ~SpawnedApp();
+  SpawnedApp(const SpawnedApp&) = delete;
+  SpawnedApp& operator=(const SpawnedApp&) = delete;
+
+  bool started() const { return pid_ != 0; }
+  bool running() const { return started() && !status_; }
+  // The next line of its standard output, without the line break; "" at its end.
+  std::string readLine();
+  // Runs the main loop until it has exited; its wait status, absent when it
+  // still runs at the deadline.
+  std::optional<int> waitForExit(double seconds = kDeadline);
+  // Asks it to end (SIGTERM) and waits for that.
+  void stop();
+
+ private:
+  static void onExit(GPid, gint status, gpointer self);
+  GPid pid_ = 0;
+  guint watch_ = 0;
+  std::optional<int> status_;
+  FILE* output_ = nullptr;
+};
 // Sends a key press and its release to a widget, as the keyboard would.
 void pressKey(GtkWidget* widget, guint keyval);
 // Runs JavaScript in an engine view and waits for its text result ("" when

@@ -98,7 +98,8 @@ TEST_P(WallPresentation, AppearsClosesAndLeavesTheBarAsTheNetworkDoes) {
 
     // The person closes it: Escape on the root page, its close button on the pushed one.
     if (pushed) {
-      EXPECT_EQ(evaluateIn(wall, "document.querySelector('a[data-key=\"Escape\"]').click(), 'ok'"), "ok");
+      // The wall may be gone before the script's answer: the close itself is what counts.
+      evaluateIn(wall, "document.querySelector('a[data-key=\"Escape\"]').click(), ''");
     } else {
       pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
     }

@@ -151,6 +151,64 @@ TEST_F(WebEngine, ARefusedNavigationLeavesThePageAsItWas) {
   EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/start");
 }
 
+bool requested(const test::SoupTestServer& server, const std::string& path) {
+  for (const auto& r : server.requests()) {
+    if (r.path == path) return true;
+  }
+  return false;
+}
+
+// The shown document is the one that committed: a load that has only started,
+// the app's or the page's, does not change it until it replaces the page.
+TEST_F(WebEngine, TheShownDocumentIsTheCommittedOne) {
+  Reply hold;
+  hold.never = true;
+  server.serve("/held-by-app", hold);
+  server.serve("/held-by-page", hold);
+  server.serve("/start", reply(200, page("start"), "text/html"));
+  server.serve("/next", reply(200, page("next"), "text/html"));
+  load("/start");
+
+  URLRequest held;
+  held.url = server.origin() + "/held-by-app";
+  view->loadRequest(held);
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/held-by-app"); }));
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/start");
+
+  evaluate(*view, "location.href = '/held-by-page'; ''");
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/held-by-page"); }));
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/start");
+  EXPECT_EQ(evaluate(*view, "document.title"), "start");
+
+  load("/next");
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/next");
+}
+
+// A page's request for a new window meets the delegate with its own type and
+// then opens nothing: no window, and no load in this view under the page.
+TEST_F(WebEngine, ANewWindowIsAskedAboutAndNeverOpened) {
+  server.serve("/start", reply(200,
+                               page("start",
+                                    "<a id='link' target='_blank' href='/target?k=link'>go</a>"
+                                    "<form id='get' target='_blank' action='/target'>"
+                                    "<input name='k' value='form'><input type='submit' id='send'></form>"),
+                               "text/html"));
+  server.serve("/target", reply(200, page("target"), "text/html"));
+  load("/start");
+  clickElement(*view, "#link");
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("k=link").has_value(); }));
+  EXPECT_EQ(delegate->lastAskedFor("k=link")->type, NavigationType::LinkClicked);
+  clickElement(*view, "#send");
+  ASSERT_TRUE(waitFor([&] { return delegate->lastAskedFor("k=form").has_value(); }));
+  EXPECT_EQ(delegate->lastAskedFor("k=form")->type, NavigationType::FormSubmitted);
+  // The delegate let both through; one more round trip, and nothing has loaded.
+  EXPECT_EQ(evaluate(*view, "document.title"), "start");
+  waitFor([] { return false; }, 0.5);
+  EXPECT_FALSE(requested(server, "/target"));
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/start");
+  EXPECT_EQ(platform->window().pageCount(), 1u);
+}
+
 TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
   struct Case {
     const char* name;

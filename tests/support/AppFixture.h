@@ -15,6 +15,8 @@ struct AppFixture {
   TestPlatform& t = p.t;
   std::shared_ptr<FNRAppDelegate> delegate = std::make_shared<FNRAppDelegate>();
 
+  AppFixture() { t.urlEntry->setDelegate(delegate); }
+
   void launch() { delegate->applicationDidFinishLaunchingWithOptions(); }
   void launchOnline() {
     launch();
@@ -27,7 +29,8 @@ struct AppFixture {
     t.loop->runUntilIdle();
   }
   std::shared_ptr<PWKWebViewController> page(std::size_t i = 0) const {
-    return std::static_pointer_cast<PWKWebViewController>(delegate->mainNavigation()->viewControllers().at(i));
+    return std::static_pointer_cast<PWKWebViewController>(
+        delegate->mainNavigation()->viewControllers().at(i));
   }
   std::shared_ptr<PWKWebViewController> top() const {
     return std::static_pointer_cast<PWKWebViewController>(delegate->mainNavigation()->topViewController());

@@ -1,6 +1,12 @@
 #include "tests/support/TestPlatform.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "web/PWKCallbackURL.h"
+#include "web/URL.h"
 
 namespace pwk::test {
 
@@ -64,6 +70,35 @@ void TestWebView::evaluateJavaScript(const std::string& script, ScriptCompletion
   loop_.async([completion = std::move(completion), result] { completion(result); });
 }
 
+AddressReading TestWebView::readAddress(const std::string& address) const {
+  std::string text = address;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  auto url = URL::parse(text);
+  if (!url) return {};
+  std::string scheme = url->scheme;
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  AddressReading reading;
+  if (scheme == "file") {
+    if (auto path = URLDecodedString(url->path))
+      reading.filePath = std::filesystem::path(*path).lexically_normal();
+    return reading;
+  }
+  if (!url->host) return reading;
+  std::string host = *url->host;
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  unsigned port = 0;
+  if (const std::string digits = url->port.value_or(""); !digits.empty()) {
+    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return reading;
+    port = static_cast<unsigned>(std::stoul(digits));
+    if (port > 65535) return reading;
+    if ((scheme == "http" && port == 80) || (scheme == "https" && port == 443)) port = 0;
+  }
+  reading.origin = SecurityOrigin{scheme, host, port};
+  return reading;
+}
+
 void TestWebView::reload() { loads.push_back({Load::Reload, mainDocument, ""}); }
 
 bool TestWebView::navigate(const std::string& url, NavigationType type) {
@@ -122,6 +157,79 @@ std::shared_ptr<WebView> TestUIFactory::makeWebView(Rect frame) {
   return view;
 }
 
+InterfaceFileView TestUIFactory::makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                                           const InterfaceActions& actions) {
+  InterfaceFileView made;
+  const std::string file = name + ".ui";
+  const auto path = bundle.pathForResource(name, "ui");
+  const auto text = path ? bundle.contentsOfFile(*path) : std::nullopt;
+  if (!text) {
+    made.error = file + ": not in the bundle";
+    return made;
+  }
+  pugi::xml_document document;
+  const auto parsed = document.load_buffer(text->data(), text->size());
+  if (!parsed) {
+    made.error = file + ": cannot be read: " + parsed.description();
+    return made;
+  }
+
+  struct Connection {
+    std::shared_ptr<View> view;
+    InterfaceSignal signal;
+  };
+  std::vector<Connection> connections;
+  // Depth first, so that children are added in the file's order.
+  std::function<std::shared_ptr<View>(const pugi::xml_node&)> build = [&](const pugi::xml_node& object) {
+    std::shared_ptr<View> view;
+    if (std::string(object.attribute("class").value()) == "GtkButton") {
+      view = std::make_shared<Button>();
+    } else {
+      view = std::make_shared<View>();
+    }
+    const std::string id = object.attribute("id").value();
+    if (!id.empty()) made.objects[id] = view;
+    for (const auto& signal : object.children("signal")) {
+      connections.push_back(
+          {view, {id, signal.attribute("name").value(), signal.attribute("handler").value()}});
+    }
+    for (const auto& child : object.children("child")) {
+      if (auto inner = child.child("object")) view->addSubview(build(inner));
+    }
+    return view;
+  };
+  for (const auto& object : document.child("interface").children("object")) build(object);
+
+  std::vector<InterfaceSignal> named;
+  for (const auto& c : connections) named.push_back(c.signal);
+  if (auto error = unknownHandlers(file, named, actions); !error.empty()) {
+    made.objects.clear();
+    made.error = error;
+    return made;
+  }
+  auto root = made.objects.find("view");
+  if (root == made.objects.end()) {
+    made.objects.clear();
+    made.error = file + ": no object with the id \"view\"";
+    return made;
+  }
+  for (const auto& c : connections) {
+    std::weak_ptr<View> sender = c.signal.objectId.empty() ? nullptr : c.view;
+    std::function<void()> run = [action = actions.at(c.signal.handler), sender] { action(sender.lock()); };
+    auto button = std::dynamic_pointer_cast<Button>(c.view);
+    if (button && c.signal.signal == "clicked") button->setAction(run);
+    signals_.push_back({c.view, c.signal.signal, std::move(run)});
+  }
+  made.view = root->second;
+  return made;
+}
+
+void TestUIFactory::emit(const View& view, const std::string& signal) {
+  for (const auto& s : signals_) {
+    if (s.view.lock().get() == &view && s.signal == signal) s.run();
+  }
+}
+
 std::shared_ptr<RefreshControl> TestUIFactory::makeRefreshControl() {
   if (!refreshControlClass) return nullptr;
   return std::make_shared<RefreshControl>();
@@ -150,6 +258,7 @@ std::shared_ptr<UpdateAlert> TestAlerts::showUpdateAlert(const std::string& titl
 
 URLLoadResult TestURLLoader::sendSynchronousRequest(const URLRequest& request) {
   requests.push_back(request);
+  if (whileLoading) whileLoading(request);
   auto it = answers.find(request.url);
   if (it != answers.end()) return it->second;
   URLLoadResult failed;
@@ -190,7 +299,28 @@ std::shared_ptr<TestReachabilityMonitor> TestReachability::latest(bool host) con
   return nullptr;
 }
 
-TestPlatform::TestPlatform() = default;
+void TestStatusOverlay::addTextOverlay(const std::string& text, bool) {
+  onWindow.push_back(text);
+  events.push_back({loop_->now(), "show", text});
+}
+
+void TestStatusOverlay::hideTopmostOverlay(bool) {
+  if (onWindow.empty()) {
+    ++hidesWithNone;
+    return;
+  }
+  events.push_back({loop_->now(), "hide", onWindow.back()});
+  onWindow.pop_back();
+}
+
+TestPlatform::TestPlatform() {
+  Platform scratch;
+  scratch.main = loop;
+  auto installed = installStandInQQAndWeixin(scratch);
+  qq = installed.qq;
+  weixin = installed.weixin;
+  urlEntry = scratch.urlEntry;
+}
 
 Platform TestPlatform::platform() {
   Platform p;
@@ -213,6 +343,11 @@ Platform TestPlatform::platform() {
   p.notifications = notifications;
   p.statistics = statistics;
   p.weixin = weixin;
+  p.statusOverlay = statusOverlay;
+  p.qqLogin = qq;
+  p.qqMessages = qq;
+  p.urlEntry = urlEntry;
+
   // Offer walls.
   if (!walls.record) {
     walls = installStandInOfferWalls(p);

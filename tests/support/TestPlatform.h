@@ -10,9 +10,9 @@
 
 #include "app/Process.h"
 #include "platform/Platform.h"
+#include "standins/StandInQQAndWeixin.h"
 #include "standins/OfferWallStandIns.h"
 #include "standins/StatisticsReporterStandIn.h"
-#include "standins/WeixinClientStandIn.h"
 #include "tests/support/ManualRunLoop.h"
 
 namespace pwk {
@@ -110,6 +110,10 @@ class TestWebView : public WebView {
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
   void reload() override;
   std::string mainDocumentURL() const override { return mainDocument; }
+  // Reads the way the engine does where it matters to the app: a backslash as "/",
+  // the last "@" ends the user information, default ports are 0, a port that
+  // is no number leaves no origin, a file's path decoded and normalised.
+  AddressReading readAddress(const std::string& address) const override;
 
   // What the engine would do: ask the delegate, then load in place when allowed.
   bool navigate(const std::string& url, NavigationType type);
@@ -121,6 +125,8 @@ class TestWebView : public WebView {
   // Result of a script, by its exact text; "" otherwise. Results come back on
   // the main queue, as from a real engine.
   std::map<std::string, std::string> scriptResults;
+  // The address of the document shown; loads commit at once unless a test
+  // sets it itself.
   std::string mainDocument;
 
  private:
@@ -134,8 +140,12 @@ class TestNavigationBar : public NavigationBar {
   void setTranslucent(bool t) override { translucent = t; }
   void setTitleTextAttributes(const TitleTextAttributes& a) override { titleTextAttributes = a; }
   void setBackgroundImage(const std::string& name) override { backgroundImage = name; }
-  void setAppearanceTintColor(Color color) override { appearanceTintColor = color; }
+  void setAppearanceTintColor(Color color) override {
+    appearanceTintColor = color;
+    if (events) events->push_back("appearance tint");
+  }
   bool tintable = true;
+  std::vector<std::string>* events = nullptr;  // the host's, when the bar is its
   std::optional<Color> barTintColor;
   std::optional<bool> translucent;
   std::optional<TitleTextAttributes> titleTextAttributes;
@@ -145,6 +155,9 @@ class TestNavigationBar : public NavigationBar {
 
 class TestNavigationHost : public NavigationHost {
  public:
+  TestNavigationHost() { bar.events = &events; }
+  TestNavigationHost(const TestNavigationHost&) = delete;
+  TestNavigationHost& operator=(const TestNavigationHost&) = delete;
   NavigationBar& navigationBar() override { return bar; }
   void setWindowBackgroundColor(Color color) override { windowBackground = color; }
   void showWindow() override { events.push_back("showWindow"); }
@@ -176,6 +189,13 @@ class TestUIFactory : public UIFactory {
   std::shared_ptr<RefreshControl> makeRefreshControl() override;
   bool hasRefreshControlClass() const override { return refreshControlClass; }
   NavigationHost& navigationHost() override { return host; }
+  // Reads the same file as the desktop: objects of class GtkButton become
+  // buttons whose "clicked" runs its action; other objects become plain views,
+  // each a subview of the object that holds it. Other signals run through emit.
+  InterfaceFileView makeViewFromInterfaceFile(const Bundle& bundle, const std::string& name,
+                                              const InterfaceActions& actions) override;
+  // What the file connected to a signal of a view, if anything, runs.
+  void emit(const View& view, const std::string& signal);
 
   bool refreshControlClass = true;
   TestNavigationHost host;
@@ -184,6 +204,12 @@ class TestUIFactory : public UIFactory {
 
  private:
   ManualRunLoop& loop_;
+  struct Connected {
+    std::weak_ptr<View> view;
+    std::string signal;
+    std::function<void()> run;
+  };
+  std::vector<Connected> signals_;
 };
 
 class TestUpdateAlert : public UpdateAlert {
@@ -250,11 +276,15 @@ class TestMessageComposer : public MessageComposer {
     presentedBodies.push_back(body);
     finish = std::move(onFinish);
   }
-  void dismiss(bool animated) override { dismissals.push_back(animated); }
+  void dismiss(bool animated) override {
+    dismissals.push_back(animated);
+    if (onDismiss) onDismiss();
+  }
   bool canSend = true;
   std::vector<std::string> presentedBodies;
   std::function<void(int)> finish;
   std::vector<bool> dismissals;
+  std::function<void()> onDismiss;  // lets a test see what was shown by then
 };
 
 // Answers by URL from a table; records every request.
@@ -266,6 +296,8 @@ class TestURLLoader : public URLLoader {
                                std::function<void(URLLoadResult)> completion) override;
   std::map<std::string, URLLoadResult> answers;  // by URL; otherwise "cannot connect"
   std::vector<URLRequest> requests;
+  // Runs while a load is under way, before it answers.
+  std::function<void(const URLRequest&)> whileLoading;
 
  private:
   ManualRunLoop& loop_;
@@ -303,6 +335,35 @@ class TestReachability : public Reachability {
   std::shared_ptr<NotificationCenter> center_;
 };
 
+// Keeps the overlays that are on the window, top last, and every show and
+// hide with its time on the virtual clock.
+class TestStatusOverlay : public StatusOverlay {
+ public:
+  struct Event {
+    double at;
+    std::string what;  // "show" or "hide"
+    std::string text;
+    bool operator==(const Event&) const = default;
+  };
+  explicit TestStatusOverlay(std::shared_ptr<ManualRunLoop> loop)
+      : StatusOverlay(loop), loop_(std::move(loop)) {}
+
+  std::vector<std::string> onWindow;
+  std::vector<Event> events;
+  int hidesWithNone = 0;
+
+ protected:
+  void addTextOverlay(const std::string& text, bool animated) override;
+  void hideTopmostOverlay(bool animated) override;
+
+ private:
+  std::shared_ptr<ManualRunLoop> loop_;
+};
+
+inline void PrintTo(const TestStatusOverlay::Event& e, std::ostream* os) {
+  *os << "{" << e.at << ", " << e.what << ", " << e.text << "}";
+}
+
 // All the doubles, wired into a Platform.
 struct TestPlatform {
   TestPlatform();
@@ -327,9 +388,17 @@ struct TestPlatform {
   std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
   std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>(notifications);
   std::shared_ptr<StatisticsReporterStandIn> statistics = std::make_shared<StatisticsReporterStandIn>();
-  std::shared_ptr<WeixinClientStandIn> weixin = std::make_shared<WeixinClientStandIn>();
+  std::shared_ptr<WeixinClientStandIn> weixin;
   // The offer-wall and interstitial stand-ins, made with the first platform.
   StandInOfferWalls walls;
+
+  // Status overlay.
+  std::shared_ptr<TestStatusOverlay> statusOverlay = std::make_shared<TestStatusOverlay>(loop);
+
+  // QQ and WeChat stand-ins, and the URL entry their return URLs come back by
+  // (a test's application delegate sets itself there).
+  std::shared_ptr<QQClientStandIn> qq;
+  std::shared_ptr<URLEntry> urlEntry;
 };
 
 // A fresh process on the test platform, in one line: `FreshProcess p;`.

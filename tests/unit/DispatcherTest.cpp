@@ -40,8 +40,9 @@ TEST_F(Dispatch, OpenInPlaceKeepsSchemeHostAndPortAndAppendsTheQueryUndecoded) {
        "http://m.example:8080/task/list.html?id=3"},
       {"http://u:p@m.example/a", "pwkcallback://newopen?/a%20b", "http://m.example/a%20b"},
       {"https://m.example/a", "pwkcallback://selfopen?/x#y", "https://m.example/x#y"},
-      // Without "?" the whole bridge text is appended, as the query text rule says.
-      {"http://m.example/a", "pwkcallback://newopen", "http://m.examplepwkcallback://newopen"},
+      {"http://[::1]:8080/home/", "pwkcallback://newopen?/task/list.html",
+       "http://[::1]:8080/task/list.html"},
+      {"http://[::1]/", "pwkcallback://selfopen?/x", "http://[::1]/x"},
   };
   for (const auto& c : cases) {
     page->setUrl(c.current);
@@ -57,6 +58,30 @@ TEST_F(Dispatch, OpenInPlaceKeepsSchemeHostAndPortAndAppendsTheQueryUndecoded) {
   tap("pwkcallback://newopen?/task/list.html?id=3");
   tap("pwkcallback://refresh");
   EXPECT_EQ(web().loads.back().url, "http://m.example:8080/task/list.html?id=3");
+}
+
+TEST_F(Dispatch, OpenInPlaceThatWouldLeaveTheOriginOpensNothingAndSaysSo) {
+  struct Case {
+    std::string current, bridge, composed;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/a", "pwkcallback://selfopen?@127.0.0.2:8080/x",
+       "http://127.0.0.1:8080@127.0.0.2:8080/x"},
+      {"http://127.0.0.1:8080/a", "pwkcallback://newopen?.evil.test/", "http://127.0.0.1:8080.evil.test/"},
+      {"http://m.example/a", "pwkcallback://selfopen?.evil.test/", "http://m.example.evil.test/"},
+      {"http://m.example/a", "pwkcallback://newopen?:8081/x", "http://m.example:8081/x"},
+      // Without "?" the whole bridge text is appended, as the query text rule says.
+      {"http://m.example/a", "pwkcallback://newopen", "http://m.examplepwkcallback://newopen"},
+  };
+  for (const auto& c : cases) {
+    page->setUrl(c.current);
+    const auto before = loads();
+    app.t.log->lines.clear();
+    tap(c.bridge);
+    EXPECT_EQ(loads(), before) << c.bridge;
+    EXPECT_EQ(page->url(), c.current) << c.bridge;
+    EXPECT_EQ(app.t.log->lines, std::vector<std::string>{"open in place refused for address " + c.composed});
+  }
 }
 
 TEST_F(Dispatch, OpenInPlaceWithoutAnAbsoluteAddressDoesNothing) {
@@ -76,7 +101,8 @@ TEST_F(Dispatch, DeviceIdAndVersionScripts) {
   for (const char* version : {"12", "1.0", "1.2.3"}) {
     app.t.bundle->version = version;
     tap("pwkcallback://getVersion");
-    EXPECT_EQ(web().scripts.back(), std::string("document.getElementById('pellowick_version').innerHTML=") + version);
+    EXPECT_EQ(web().scripts.back(),
+              std::string("document.getElementById('pellowick_version').innerHTML=") + version);
   }
 }
 
@@ -111,8 +137,9 @@ TEST_F(Dispatch, CopyLinkPutsDecodedTextOnTheClipboardThenAlerts) {
 }
 
 TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
-  for (const char* url : {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
-                          "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
+  for (const char* url :
+       {"pwkcallback://copyLink", "pwkcallback://copyLink?text=%zz", "pwkcallback://copyLink?Text=a",
+        "pwkcallback://sendMessage?text=%C3", "pwkcallback://sendMessage"}) {
     tap(url);
   }
   EXPECT_EQ(app.t.pasteboard->value, "");
@@ -123,9 +150,8 @@ TEST_F(Dispatch, TextRowsDoNothingWithoutAUsableParameter) {
 TEST_F(Dispatch, UnknownAndNotYetRoutedCommandsDoNothing) {
   const auto loadsBefore = loads();
   const auto logBefore = app.t.log->lines.size();
-  for (const char* url :
-       {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi", "pwkcallback://nosuchcommand?a=1",
-        "pwkcallback://REFRESH", "pwkcallback://"}) {
+  for (const char* url : {"pwkcallback://checkUpdate", "pwkcallback://ShowOfferWall?union=youmi",
+                          "pwkcallback://nosuchcommand?a=1", "pwkcallback://REFRESH", "pwkcallback://"}) {
     tap(url);
   }
   EXPECT_EQ(loads(), loadsBefore);
@@ -140,11 +166,15 @@ TEST_F(Dispatch, SendMessageOpensTheComposerWithTheDecodedBody) {
   ASSERT_EQ(app.t.messageComposer->presentedBodies.size(), 1u);
   EXPECT_EQ(app.t.messageComposer->presentedBodies[0], "你好 hi");
 
-  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts; every result dismisses.
+  // Results: 0 cancelled, 1 sent, 2 failed. Only a failure alerts, and before
+  // the composer goes; every result dismisses.
+  std::vector<std::size_t> alertsWhenDismissed;
+  app.t.messageComposer->onDismiss = [&] { alertsWhenDismissed.push_back(app.t.alerts->plain.size()); };
   for (int result : {0, 1, 2}) {
     app.t.messageComposer->finish(result);
   }
   EXPECT_EQ(app.t.messageComposer->dismissals, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(alertsWhenDismissed, (std::vector<std::size_t>{0, 0, 1}));
   ASSERT_EQ(app.t.alerts->plain.size(), 1u);
   EXPECT_EQ(app.t.alerts->plain[0].title, "友情提示");
   EXPECT_EQ(app.t.alerts->plain[0].message, "短信发送失败");

@@ -49,11 +49,73 @@ TEST(Launch, HomeAddressCarriesThePromotionIdOnlyWhenNotEmpty) {
 TEST(Launch, StatisticsSettingsInOrderThenStart) {
   AppFixture app;
   app.launch();
-  EXPECT_EQ(app.t.statistics->calls,
-            (std::vector<std::string>{"setEnableExceptionLog NO", "setChannelId 企业版", "setLogStrategy 0",
-                                      "setEnableDebugOn NO", "setLogSendWifiOnly YES",
-                                      "setSessionResumeInterval 1", "startWithAppId " + config::statsAppId()}));
+  EXPECT_EQ(
+      app.t.statistics->calls,
+      (std::vector<std::string>{"setEnableExceptionLog NO", "setChannelId 企业版", "setLogStrategy 0",
+                                "setEnableDebugOn NO", "setLogSendWifiOnly YES", "setSessionResumeInterval 1",
+                                "startWithAppId " + config::statsAppId()}));
   EXPECT_EQ(app.t.weixin->registeredAppIds, std::vector<std::string>{config::weixinAppId()});
+}
+
+// Reads of the promotion id and the device id and the WeChat registration,
+// written into the navigation host's events so that one list shows the order.
+struct JournalingBundle : Bundle {
+  JournalingBundle(std::shared_ptr<Bundle> inner, std::vector<std::string>& events)
+      : inner(inner), events(events) {}
+  std::optional<std::string> pathForResource(const std::string& name,
+                                             const std::string& type) const override {
+    if (name == "sourceid") events.push_back("promotion id read");
+    return inner->pathForResource(name, type);
+  }
+  std::optional<std::string> contentsOfFile(const std::string& path) const override {
+    return inner->contentsOfFile(path);
+  }
+  std::string bundleURL() const override { return inner->bundleURL(); }
+  std::string bundleVersion() const override { return inner->bundleVersion(); }
+  std::shared_ptr<Bundle> inner;
+  std::vector<std::string>& events;
+};
+
+struct JournalingKeychain : Keychain {
+  JournalingKeychain(std::shared_ptr<Keychain> inner, std::vector<std::string>& events)
+      : inner(inner), events(events) {}
+  std::optional<std::string> passwordForService(const std::string& service,
+                                                const std::string& account) override {
+    events.push_back("device id read");
+    return inner->passwordForService(service, account);
+  }
+  bool setPassword(const std::string& password, const std::string& service,
+                   const std::string& account) override {
+    return inner->setPassword(password, service, account);
+  }
+  std::shared_ptr<Keychain> inner;
+  std::vector<std::string>& events;
+};
+
+struct JournalingWeixin : WeixinClientStandIn {
+  explicit JournalingWeixin(std::vector<std::string>& events) : events(events) {}
+  bool registerApp(const std::string& appId) override {
+    events.push_back("WeChat register " + appId);
+    return true;
+  }
+  std::vector<std::string>& events;
+};
+
+TEST(Launch, StepsRunInOrder) {
+  test::TestPlatform t;
+  t.bundle->addResource("sourceid.dat", "promo1");
+  auto& events = t.ui->host.events;
+  Platform platform = t.platform();
+  platform.bundle = std::make_shared<JournalingBundle>(t.bundle, events);
+  platform.keychain = std::make_shared<JournalingKeychain>(t.keychain, events);
+  platform.weixin = std::make_shared<JournalingWeixin>(events);
+  Process process{platform};
+  auto delegate = std::make_shared<FNRAppDelegate>();
+
+  delegate->applicationDidFinishLaunchingWithOptions();
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"promotion id read", "device id read", "push", "showWindow",
+                                      "appearance tint", "WeChat register " + config::weixinAppId()}));
 }
 
 TEST(Launch, SecondLaunchWithTheSameKeychainSendsTheSameDeviceId) {

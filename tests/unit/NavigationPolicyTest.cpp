@@ -140,6 +140,11 @@ TEST_F(PolicyFixture, OnlyTheServiceAndTheBundleMayUseTheBridge) {
       {"https" + origin.substr(4) + "/", false},
       {"file:///etc/passwd", false},
       {"file:///bundle/../etc/passwd", false},
+      {"file:///bundle/%2e%2e/etc/passwd", false},
+      {"file:///bundle/..", false},
+      {"file:///bundle/..\\etc\\passwd", false},
+      {"http://evil.test\\@" + origin.substr(7) + "/", false},
+      {origin + ":8123:/", false},
       {"", false},
   };
   int expectedCopies = 0;

@@ -206,14 +206,39 @@ TEST(PageRefresh, WithoutRefreshControlThePullViewReloadsThePageShownNow) {
   EXPECT_EQ(pull->lastUpdatedText(), "最后更新: " + p.t.loop->formatMediumDateTime(p.t.loop->now()));
 }
 
-TEST(PageTeardown, AReleasedPageIsNoLongerTheWebViewsDelegate) {
-  FreshProcess p;
-  auto page = std::make_shared<PWKWebViewController>();
-  page->view();
-  auto web = page->webView();
-  EXPECT_TRUE(web->delegate());
+// The engine, the composer and the page's controls may all report after a
+// popped page has gone. Nothing of theirs may keep it alive, and what they
+// report then must reach nothing.
+TEST(PageTeardown, APoppedPageIsReleasedAndLaterReportsReachNothing) {
+  AppFixture app;
+  app.launchOnline();
+  auto nav = app.delegate->mainNavigation();
+  AppFixture::web(app.page(0)).navigate("http://m.example/next", NavigationType::LinkClicked);
+  app.t.loop->runUntilIdle();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  auto page = app.top();
+  auto web = std::static_pointer_cast<TestWebView>(page->webView());
+  auto control = page->refreshControl();
+  ASSERT_TRUE(control);
+
+  web->finishLoad();    // the title is asked for; the answer is still on its way
+  page->sendSMS("hi");  // the composer is still open
+  std::weak_ptr<PWKWebViewController> weak = page;
   page.reset();
-  EXPECT_FALSE(web->delegate());
+  nav->popViewControllerAnimated(false);
+  app.t.loop->runUntilIdle();
+  EXPECT_TRUE(weak.expired()) << "something still holds the popped page";
+
+  const auto loads = web->loads.size();
+  app.t.messageComposer->finish(2);
+  control->userPulled();
+  web->navigate("http://m.example/tapped", NavigationType::LinkClicked);
+  app.t.loop->runUntilIdle();
+  EXPECT_TRUE(app.t.alerts->plain.empty()) << "the composer's failure reached a released page";
+  EXPECT_TRUE(app.t.messageComposer->dismissals.empty());
+  EXPECT_EQ(nav->viewControllers().size(), 1u) << "a released page pushed the tapped link";
+  ASSERT_EQ(web->loads.size(), loads + 1) << "only the engine's own load in place, no refresh";
+  EXPECT_EQ(web->loads.back().url, "http://m.example/tapped");
 }
 
 }  // namespace

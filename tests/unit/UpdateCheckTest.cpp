@@ -151,5 +151,38 @@ TEST(UpdateFetch, NothingReadOrDelegateGoneMeansNothingHappens) {
   EXPECT_TRUE(app.t.alerts->updates.empty());
 }
 
+TEST(UpdateFetch, AnActivationWhileAFetchRunsStartsNoSecondOne) {
+  AppFixture app;
+  app.t.bundle->version = "1.3";
+  app.launch();
+  const std::string manifestURL = FNRAppDelegate::updateManifestURL();
+  app.t.urlLoader->answers[manifestURL].data = manifest(R"("version":"1.4")");
+
+  // Queued, not yet started.
+  app.delegate->applicationDidBecomeActive();
+  app.delegate->applicationDidBecomeActive();
+  EXPECT_EQ(app.t.loop->pendingGlobal(), 1u);
+  // Under way: the window comes and goes while the server is slow.
+  int comebacks = 0;
+  app.t.urlLoader->whileLoading = [&](const URLRequest&) {
+    if (comebacks++ > 0) return;
+    app.delegate->applicationDidEnterBackground();
+    app.delegate->applicationDidBecomeActive();
+  };
+  app.t.loop->runUntilIdle();
+  EXPECT_EQ(app.t.urlLoader->requests.size(), 1u);
+  EXPECT_EQ(app.t.alerts->updates.size(), 1u);
+  EXPECT_EQ(app.t.loop->pendingGlobal(), 0u);
+
+  // Once it has ended, fetched or failed, the next activation fetches again.
+  app.t.urlLoader->whileLoading = nullptr;
+  app.t.urlLoader->answers.clear();
+  for (std::size_t expected : {2u, 3u}) {
+    app.delegate->applicationDidBecomeActive();
+    app.t.loop->runUntilIdle();
+    EXPECT_EQ(app.t.urlLoader->requests.size(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace pwk

@@ -1,0 +1,17 @@
+#include "standins/StandInQQAndWeixin.h"
+
+#include "config/Config.h"
+
+namespace pwk {
+
+StandInQQAndWeixin installStandInQQAndWeixin(Platform& platform) {
+  StandInQQAndWeixin installed{std::make_shared<QQClientStandIn>(config::qqAppId()),
+                               std::make_shared<WeixinClientStandIn>()};
+  platform.qqLogin = installed.qq;
+  platform.qqMessages = installed.qq;
+  platform.weixin = installed.weixin;
+  if (!platform.urlEntry && platform.main) platform.urlEntry = std::make_shared<URLEntry>(platform.main);
+  return installed;
+}
+
+}  // namespace pwk

@@ -1,0 +1,206 @@
+// QQ login and the QQ and WeChat shares in the running app, the way a person
+// meets them: a served page's bridge link, the stand-in's screen over the
+// window answered with the keyboard, the status texts, and what reaches the
+// page and the stand-ins.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
+#include "tests/e2e/E2EHarness.h"
+
+namespace pwk::e2e {
+namespace {
+
+using nlohmann::json;
+
+// The page records every call of its login function.
+const std::string kHome = page(
+    "Home",
+    "<a id='login' href='pwkcallback://qqlogin?bkurl=http%3A%2F%2Fback.example%2Fdone%3Fa%3D1'>QQ 登录</a>"
+    "<a id='zone' href='pwkcallback://shareQQZone?url=http%3A%2F%2Fshare.example%2Fp%3Fx%3D1%26y%3D2"
+    "&title=%E7%A7%AF%E5%88%86%20%E5%A5%BD&desc=%E6%9D%A5%E8%AF%95%E8%AF%95%EF%BC%81"
+    "&pic=http%3A%2F%2Fshare.example%2Fa.png'>QQ 空间</a>"
+    "<a id='wx' href='pwkcallback://shareWeixin?%E4%BD%A0%E5%A5%BD%20WeChat'>微信</a>"
+    "<a id='wxf' href='pwkcallback://shareWeixinToFriends?text=%E8%B5%9A%E7%A7%AF%E5%88%86"
+    "&url=http%3A%2F%2Fshare.example%2Fi%3Fu%3D7'>朋友圈</a>"
+    "<script>window.calls = [];"
+    "function appqqapplogin() { calls.push(Array.prototype.slice.call(arguments)); }</script>");
+
+class QQAndWeixin : public testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve("/home/", reply(200, kHome, "text/html; charset=utf-8"));
+    app = std::make_unique<AppRun>(home, AppRun::Options{server.origin(), "online", std::nullopt});
+    ASSERT_TRUE(app->waitForDocument("/home/"));
+  }
+  void TearDown() override { app.reset(); }
+
+  QQClientStandIn& qq() { return *app->session().platform().qqAndWeixin().qq; }
+  WeixinClientStandIn& weixin() { return *app->session().platform().qqAndWeixin().weixin; }
+  GtkWidget* window() { return GTK_WIDGET(app->window().window()); }
+
+  // Waits for the screen to be on show with its page drawn, and returns the
+  // page's text.
+  std::string waitForScreen(const std::shared_ptr<StandInScreen>& screen) {
+    if (!screen) return "";
+    auto& web = static_cast<gtk::DesktopWebView&>(*screen->webView());
+    bool shown = waitFor([&] {
+      return gtk_widget_get_mapped(GTK_WIDGET(web.engineView())) &&
+             shownStandIns(window()) == std::vector<WebKitWebView*>{web.engineView()};
+    });
+    EXPECT_TRUE(shown) << "the stand-in's screen is not on show";
+    return evaluate(web, "document.body.innerText");
+  }
+  std::string waitForQQScreen() {
+    EXPECT_TRUE(waitFor([&] { return qq().screen() != nullptr; })) << "no QQ screen";
+    return waitForScreen(qq().screen());
+  }
+  // As a person answers a screen: its keyboard key.
+  void press(const std::shared_ptr<StandInScreen>& screen, guint key) {
+    ASSERT_TRUE(screen);
+    pressKey(GTK_WIDGET(static_cast<gtk::DesktopWebView&>(*screen->webView()).engineView()), key);
+  }
+
+  // Answers the screen with a key and waits for it to go.
+  void answer(const std::shared_ptr<StandInScreen>& screen, guint key) {
+    press(screen, key);
+    EXPECT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "the screen stays";
+  }
+  // Taps a WeChat share link; the request that reached the stand-in.
+  WeixinSendRequest sendToWeixin(const std::string& link) {
+    std::size_t before = weixin().sentRequests.size();
+    app->tap(link);
+    EXPECT_TRUE(waitFor([&] { return weixin().sentRequests.size() == before + 1; })) << link;
+    return weixin().sentRequests.size() > before ? weixin().sentRequests.back() : WeixinSendRequest{};
+  }
+
+  // Runs the main loop until done() holds, noting every status text seen.
+  bool watchStatus(const std::function<bool()>& done, double seconds = kDeadline) {
+    return waitFor(
+        [&] {
+          for (auto& text : app->session().platform().statusOverlay().shownTexts()) statusSeen.insert(text);
+          return done();
+        },
+        seconds);
+  }
+  bool statusGone() { return app->session().platform().statusOverlay().shownTexts().empty(); }
+  json pageCalls() { return json::parse(app->js("JSON.stringify(calls)")); }
+  std::string deviceId() {
+    for (auto& r : server.requests()) {
+      std::smatch m;
+      if (r.path == "/home/" && std::regex_search(r.query, m, std::regex("yjid=([0-9A-F-]{36})")))
+        return m[1];
+    }
+    return "";
+  }
+
+  ScratchHome home;
+  test::SoupTestServer server;
+  std::unique_ptr<AppRun> app;
+  std::set<std::string> statusSeen;
+};
+
+TEST_F(QQAndWeixin, AnApprovedQQLoginHandsTheSessionAndProfileToThePage) {
+  app->tap("#login");
+  std::string screen = waitForQQScreen();
+  EXPECT_NE(screen.find("get_user_info"), std::string::npos) << screen;
+  press(qq().screen(), GDK_KEY_Return);  // approve
+
+  ASSERT_TRUE(watchStatus([&] { return pageCalls().size() == 1; })) << "appqqapplogin was not called";
+  json call = pageCalls()[0];
+  ASSERT_EQ(call.size(), 5u) << call;
+  EXPECT_EQ(call[0], "1");
+  EXPECT_EQ(call[1], "http%3A%2F%2Fback.example%2Fdone%3Fa%3D1");
+  EXPECT_EQ(call[2], deviceId());
+  EXPECT_EQ(call[3], "");
+  json object = json::parse(call[4].get<std::string>());
+  EXPECT_EQ(object["token"], qq().accessToken);
+  EXPECT_EQ(object["openid"], qq().openId);
+  const json profile = QQClientStandIn::sampleProfile();
+  for (auto it = profile.begin(); it != profile.end(); ++it) {
+    EXPECT_EQ(object[it.key()], it->is_string() ? it->get<std::string>() : it->dump()) << it.key();
+  }
+  EXPECT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "the sign-in screen has gone";
+
+  ASSERT_TRUE(watchStatus([&] { return statusGone(); }, 10)) << "the status text stays";
+  // The token is a secret: no log line carries it.
+  std::lock_guard lock(app->log()->mutex);
+  for (const auto& line : app->log()->lines)
+    EXPECT_EQ(line.find(qq().accessToken), std::string::npos) << line;
+  // The stand-in answers the profile on the next turn: the waiting text goes
+  // before it is drawn, and the success text is what a person sees.
+  EXPECT_TRUE(statusSeen.count("登录成功"));
+}
+
+TEST_F(QQAndWeixin, AProfileThatNeverComesLeavesTheWaitingTextForTenSeconds) {
+  qq().profileNeverAnswers = true;
+  app->tap("#login");
+  waitForQQScreen();
+  press(qq().screen(), GDK_KEY_Return);
+  ASSERT_TRUE(watchStatus([&] { return statusSeen.count("请稍候...") > 0; })) << "no waiting text";
+  auto shownAt = std::chrono::steady_clock::now();
+  EXPECT_FALSE(watchStatus([&] { return statusGone(); }, 5)) << "the waiting text went early";
+  ASSERT_TRUE(watchStatus([&] { return statusGone(); }, 15));
+  EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::seconds(9));
+  EXPECT_EQ(statusSeen, (std::set<std::string>{"请稍候..."}));
+  EXPECT_TRUE(pageCalls().empty());
+}
+
+TEST_F(QQAndWeixin, ACancelledQQLoginCallsNothingInThePage) {
+  app->tap("#login");
+  waitForQQScreen();
+  press(qq().screen(), GDK_KEY_Escape);  // cancel
+  ASSERT_TRUE(watchStatus([&] { return statusSeen.count("登录取消") > 0; })) << "no cancel text";
+  ASSERT_TRUE(watchStatus([&] { return statusGone(); }, 10));
+  EXPECT_TRUE(pageCalls().empty());
+  EXPECT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
+}
+
+TEST_F(QQAndWeixin, SharesReachTheStandInsWithTheDecodedValues) {
+  // QQ zone: without a session the share signs in first, then shows its sheet.
+  app->tap("#zone");
+  waitForQQScreen();
+  press(qq().screen(), GDK_KEY_Return);
+  ASSERT_TRUE(waitFor([&] {
+    return !qq().calls.empty() && qq().calls.back().rfind("sendReqToQZone", 0) == 0;
+  })) << "no QQ-zone share";
+  EXPECT_EQ(
+      qq().calls.back(),
+      "sendReqToQZone http://share.example/p?x=1&y=2 | 积分 好 | 来试试！ | http://share.example/a.png");
+  std::string sheet = waitForQQScreen();
+  for (const char* shown :
+       {"http://share.example/p?x=1&y=2", "积分 好", "来试试！", "http://share.example/a.png"}) {
+    EXPECT_NE(sheet.find(shown), std::string::npos) << shown << " not on the sheet: " << sheet;
+  }
+  answer(qq().screen(), GDK_KEY_Return);
+
+  // WeChat: the whole query as text, to the chat scene.
+  auto text = sendToWeixin("#wx");
+  EXPECT_TRUE(text.textOnly);
+  EXPECT_EQ(text.text, "你好 WeChat");
+  EXPECT_EQ(text.scene, kWeixinSceneSession);
+  sheet = waitForScreen(weixin().screen());
+  EXPECT_NE(sheet.find("你好 WeChat"), std::string::npos) << sheet;
+  answer(weixin().screen(), GDK_KEY_Escape);
+
+  // WeChat moments: a web page with the text as title and description.
+  auto link = sendToWeixin("#wxf");
+  EXPECT_FALSE(link.textOnly);
+  EXPECT_EQ(link.scene, kWeixinSceneTimeline);
+  ASSERT_TRUE(link.message);
+  EXPECT_EQ(link.message->title, "赚积分");
+  EXPECT_EQ(link.message->description, "赚积分");
+  ASSERT_TRUE(std::holds_alternative<WeixinWebPage>(link.message->content));
+  EXPECT_EQ(std::get<WeixinWebPage>(link.message->content).pageUrl, "http://share.example/i?u=7");
+  sheet = waitForScreen(weixin().screen());
+  EXPECT_NE(sheet.find("http://share.example/i?u=7"), std::string::npos) << sheet;
+  answer(weixin().screen(), GDK_KEY_Return);
+  // Nothing of this reached the page's login function.
+  EXPECT_TRUE(pageCalls().empty());
+}
+
+}  // namespace
+}  // namespace pwk::e2e

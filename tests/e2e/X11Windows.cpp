@@ -1,0 +1,72 @@
+#include "tests/e2e/X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <optional>
+
+namespace pwk::e2e {
+
+namespace {
+
+std::optional<std::string> property(Display* display, Window window, const char* name, Atom type) {
+  Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return std::nullopt;
+  Atom actual;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 1 << 16, False, type, &actual, &format, &count, &after,
+                         &data) != Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::optional<std::string> value;
+  if (actual == type) {
+    std::size_t bytes = format == 32 ? count * sizeof(long) : count * static_cast<std::size_t>(format / 8);
+    value = std::string(reinterpret_cast<char*>(data), bytes);
+  }
+  XFree(data);
+  return value;
+}
+
+std::optional<long> pidOf(Display* display, Window window) {
+  auto value = property(display, window, "_NET_WM_PID", XA_CARDINAL);
+  if (!value || value->size() < sizeof(long)) return std::nullopt;
+  return *reinterpret_cast<const long*>(value->data());
+}
+
+void collect(Display* display, Window window, long pid, int depth, std::vector<std::string>& titles) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+  if (pidOf(display, window) == pid) {
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    titles.push_back(property(display, window, "_NET_WM_NAME", utf8).value_or(""));
+    return;
+  }
+  // With a window manager the client window sits one level down.
+  if (depth > 1) return;
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, depth + 1, titles);
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<std::string> windowTitlesOf(long pid) {
+  std::vector<std::string> titles;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return titles;
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, 1, titles);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return titles;
+}
+
+}  // namespace pwk::e2e

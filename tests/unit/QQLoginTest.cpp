@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "config/Config.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/ScriptCall.h"
+#include "user/PWKUser.h"
+
+namespace pwk {
+namespace {
+
+using test::AppFixture;
+using Event = test::TestStatusOverlay::Event;
+using SignIn = QQClientStandIn::SignIn;
+
+constexpr const char* kDevice = "0F0E0D0C-0B0A-0908-0706-050403020100";
+
+// A launched app whose user object logs in through the QQ stand-in.
+struct QQLogin : testing::Test {
+  AppFixture app;
+  std::shared_ptr<PWKUser> user;
+  std::vector<bool> results;
+  double t0 = 0;
+
+  void SetUp() override {
+    app.t.keychain->items[{"com.pellowick.pellowick", "user"}] = kDevice;
+    app.launchOnline();
+    user = PWKUser::sharedUser();
+    t0 = app.t.loop->now();
+  }
+  QQClientStandIn& qq() { return *app.t.qq; }
+  test::TestStatusOverlay& overlay() { return *app.t.statusOverlay; }
+  void login(std::vector<bool>* into = nullptr) {
+    auto* out = into ? into : &results;
+    user->loginQQWithCompletionHandler([out](bool ok) { out->push_back(ok); });
+  }
+  void run() { app.t.loop->runUntilIdle(); }
+  // The QQ app returns to this app with a URL.
+  void returnURL(const std::string& query) {
+    app.delegate->applicationHandleOpenURL("tencent" + config::qqAppId() + "://login?" + query);
+  }
+  std::optional<std::string> savedToken() {
+    auto it = app.t.keychain->items.find({"com.pellowick.pellowick", "QQToken"});
+    return it == app.t.keychain->items.end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+TEST_F(QQLogin, SignInScreenOffersApproveOnEnterAndCancelOnEscape) {
+  login();
+  auto screen = qq().screen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(app.t.ui->host.modals.back(), screen->view());
+  const auto& content = screen->content();
+  EXPECT_EQ(content.lines.at(0), "QQ");
+  EXPECT_EQ(content.lines.at(2), "get_user_info、get_simple_userinfo、add_share");
+  ASSERT_EQ(content.actions.size(), 2u);
+  EXPECT_EQ(content.actions[0].id, "approve");
+  EXPECT_EQ(content.actions[0].key, StandInAction::Key::Enter);
+  EXPECT_EQ(content.actions[1].id, "cancel");
+  EXPECT_EQ(content.actions[1].key, StandInAction::Key::Escape);
+  EXPECT_TRUE(overlay().events.empty()) << "no status text while signing in";
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(QQLogin, ApprovedLoginSavesTheSessionAsksForTheProfileAndSucceedsAfterIt) {
+  login();
+  qq().screen()->trigger("approve");
+  run();
+
+  const std::string scheme = "tencent" + config::qqAppId();
+  const std::string returned = scheme + "://login?result=approved&access_token=" + qq().accessToken +
+                               "&openid=" + qq().openId + "&expires_in=86400";
+  EXPECT_EQ(qq().calls, (std::vector<std::string>{
+                            "makeLoginClient " + config::qqAppId(),
+                            "authorize get_user_info,get_simple_userinfo,add_share",
+                            "return " + returned,
+                            "message handleOpenURL " + returned,
+                            "canHandleOpenURL " + returned,
+                            "handleOpenURL " + returned,
+                            "getUserInfo",
+                        }));
+  EXPECT_TRUE(app.t.ui->host.modals.empty()) << "the sign-in screen is gone";
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(user->userInfo(), QQClientStandIn::sampleProfile());
+
+  // The session: the token in the keychain only, the rest in the defaults.
+  EXPECT_EQ(savedToken(), qq().accessToken);
+  EXPECT_EQ(app.t.defaults->strings.at("QQOpenID"), qq().openId);
+  EXPECT_EQ(app.t.defaults->doubles.at("QQExpirationDate"), t0 + 86400);
+  EXPECT_FALSE(app.t.defaults->strings.count("QQToken"));
+  EXPECT_FALSE(app.t.defaults->doubles.count("QQToken"));
+  for (const auto& line : app.t.log->lines) EXPECT_EQ(line.find(qq().accessToken), std::string::npos) << line;
+}
+
+TEST_F(QQLogin, StatusTextsAndTheirTimesOnTheVirtualClock) {
+  qq().signIn = SignIn::Approve;
+  qq().profileNeverAnswers = true;
+  login();
+  run();
+  EXPECT_EQ(overlay().onWindow, std::vector<std::string>{"请稍候..."});
+  EXPECT_TRUE(results.empty()) << "nothing is reported before the profile answer";
+
+  app.t.loop->advance(2);
+  user->qqProfileAnswered(0, {{"nickname", "n"}});
+  EXPECT_EQ(results, std::vector<bool>{true});
+  app.t.loop->advance(1);
+  user->showStatusString("later", 30);
+  // The waiting text's ten-second hide still fires, and takes what is on top.
+  app.t.loop->advance(7);
+  EXPECT_EQ(overlay().events, (std::vector<Event>{{t0, "show", "请稍候..."},
+                                                  {t0 + 2, "hide", "请稍候..."},
+                                                  {t0 + 2, "show", "登录成功"},
+                                                  {t0 + 3, "hide", "登录成功"},
+                                                  {t0 + 3, "show", "later"},
+                                                  {t0 + 10, "hide", "later"}}));
+}
+
+TEST_F(QQLogin, FailedCancelledAndNetworklessLoginsReportNoAndSaveNothing) {
+  struct Case {
+    SignIn signIn;
+    const char* text;
+  };
+  for (const Case& c : {Case{SignIn::Fail, "登录失败"}, Case{SignIn::Cancel, "登录取消"},
+                        Case{SignIn::NoNetwork, "登录失败"}}) {
+    AppFixture fresh;
+    fresh.launchOnline();
+    fresh.t.qq->signIn = c.signIn;
+    const double start = fresh.t.loop->now();
+    std::vector<bool> got;
+    PWKUser::sharedUser()->loginQQWithCompletionHandler([&got](bool ok) { got.push_back(ok); });
+    fresh.t.loop->runUntilIdle();
+    fresh.t.loop->advance(1);
+    EXPECT_EQ(got, std::vector<bool>{false}) << c.text;
+    EXPECT_EQ(fresh.t.statusOverlay->events,
+              (std::vector<Event>{{start, "show", c.text}, {start + 1, "hide", c.text}}));
+    EXPECT_TRUE(fresh.t.defaults->strings.empty());
+    EXPECT_EQ(fresh.t.keychain->items.count({"com.pellowick.pellowick", "QQToken"}), 0u);
+    EXPECT_EQ(std::count(fresh.t.qq->calls.begin(), fresh.t.qq->calls.end(), "getUserInfo"), 0);
+  }
+}
+
+TEST_F(QQLogin, CancelOnTheSignInScreenIsACancelledLogin) {
+  login();
+  qq().screen()->trigger("cancel");
+  run();
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(overlay().onWindow, std::vector<std::string>{"登录取消"});
+}
+
+TEST_F(QQLogin, ProfileAnswerWithAnErrorCodeStillSucceedsWithAnEmptyProfile) {
+  qq().signIn = SignIn::Approve;
+  qq().profileReturnCode = 100030;
+  user->setUserInfo(nlohmann::json{{"old", "x"}});
+  login();
+  run();
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(user->userInfo(), nlohmann::json::object());
+  EXPECT_EQ(overlay().onWindow, std::vector<std::string>{"登录成功"});
+  EXPECT_EQ(user->composeJSScript("b"), "appqqapplogin('1', 'b', '" + std::string(kDevice) +
+                                            "', '', '{\"token\":\"" + qq().accessToken + "\",\"openid\":\"" +
+                                            qq().openId + "\"}')");
+}
+
+TEST_F(QQLogin, ProfileThatNeverComesReportsNothingAndTheWaitingTextGoesAfterTenSeconds) {
+  qq().signIn = SignIn::Approve;
+  qq().profileNeverAnswers = true;
+  login();
+  run();
+  app.t.loop->advance(9.9);
+  EXPECT_EQ(overlay().onWindow, std::vector<std::string>{"请稍候..."});
+  app.t.loop->advance(0.1);
+  EXPECT_TRUE(overlay().onWindow.empty());
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(QQLogin, ANewLoginReplacesTheKeptCompletionWhichStaysCallable) {
+  std::vector<bool> first, second;
+  qq().signIn = SignIn::NeverAnswer;
+  login(&first);
+  qq().signIn = SignIn::Approve;
+  login(&second);
+  run();
+  EXPECT_TRUE(first.empty()) << "the replaced completion is never called";
+  EXPECT_EQ(second, std::vector<bool>{true});
+  // A later report of the login client calls the same completion again.
+  returnURL("result=failed");
+  user->qqProfileAnswered(1, nullptr);
+  EXPECT_EQ(second, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(std::count(qq().calls.begin(), qq().calls.end(), "makeLoginClient " + config::qqAppId()), 1)
+      << "one login client for the process";
+}
+
+TEST_F(QQLogin, SavedSessionIsRestoredOnlyBeforeItExpires) {
+  struct Case {
+    std::optional<double> offset;  // expiry relative to now; none: no saved date
+    bool restored;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{-1, false}, Case{0, false}, Case{60, true}}) {
+    AppFixture fresh;
+    fresh.launch();
+    const double now = fresh.t.loop->now();
+    fresh.t.keychain->items[{"com.pellowick.pellowick", "QQToken"}] = "TOKEN";
+    fresh.t.defaults->strings["QQOpenID"] = "OPENID";
+    if (c.offset) fresh.t.defaults->doubles["QQExpirationDate"] = now + *c.offset;
+    auto u = PWKUser::sharedUser();
+    auto client = u->qqLoginClient();
+    EXPECT_EQ(u->loadSavedSession(), c.restored) << c.offset.value_or(-999);
+    if (c.restored) {
+      EXPECT_EQ(client->accessToken(), "TOKEN");
+      EXPECT_EQ(client->openId(), "OPENID");
+      EXPECT_EQ(client->expirationDate(), now + 60);
+      EXPECT_EQ(fresh.t.qq->calls.back(), "setExpirationDate");
+    } else {
+      EXPECT_EQ(fresh.t.qq->calls, std::vector<std::string>{"makeLoginClient " + config::qqAppId()})
+          << "the login client is left as it was";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pwk
