@@ -9,11 +9,18 @@
 
 namespace pwk {
 
+class ViewController;
+
 // The app's one window as the platform draws it: a navigation bar above a stack
 // of page views. The window and navigation controller logic drives it.
 class NavigationHost {
  public:
   virtual ~NavigationHost() = default;
+  // The window's root view controller, as the window last set it: what a
+  // client that shows itself over everything presents from. Held weakly; the
+  // window owns it.
+  std::shared_ptr<ViewController> rootViewController() const { return root_.lock(); }
+  void setRootViewController(std::weak_ptr<ViewController> root) { root_ = std::move(root); }
   virtual NavigationBar& navigationBar() = 0;
   virtual void setWindowBackgroundColor(Color color) = 0;
   // Makes the window key and visible.
@@ -29,6 +36,9 @@ class NavigationHost {
   // dismissModal takes off the top-most one.
   virtual void presentModal(std::shared_ptr<View> view, bool animated) = 0;
   virtual void dismissModal(bool animated) = 0;
+
+ private:
+  std::weak_ptr<ViewController> root_;
 };
 
 }  // namespace pwk

@@ -18,7 +18,10 @@ class Window {
   Rect frame() const { return frame_; }
   void setBackgroundColor(Color color) { host_.setWindowBackgroundColor(color); }
   std::shared_ptr<ViewController> rootViewController() const { return root_; }
-  void setRootViewController(std::shared_ptr<ViewController> root) { root_ = std::move(root); }
+  void setRootViewController(std::shared_ptr<ViewController> root) {
+    root_ = std::move(root);
+    host_.setRootViewController(root_);
+  }
   // Loads the root view controller's view (and so starts its page loading),
   // shows the window, and lets the root appear on the next turn.
   void makeKeyAndVisible();

@@ -49,6 +49,17 @@ std::shared_ptr<StandInScreen> StandInWall::makeScreen(const std::string& networ
   });
 }
 
+namespace {
+
+// The window's root view controller, or what it presents on top.
+std::shared_ptr<ViewController> topmostController() {
+  auto top = platform().ui->navigationHost().rootViewController();
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
+}
+
+}  // namespace
+
 void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string& network,
                              const OptionalText& userId, Placement where,
                              std::function<void(StandInWall&)> closeReports) {
@@ -74,6 +85,10 @@ void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string&
     const Rect bounds = where.on->frame();
     view->setFrame(where.frame.value_or(Rect{0, 0, bounds.width, bounds.height}));
     where.on->addSubview(view);
+  } else if (auto top = topmostController()) {
+    // As the client's own code does it: from whatever is in front in the
+    // window, so the page under it comes on screen again when the wall goes.
+    top->presentViewController(screen_, true, nullptr);
   } else {
     overWindow_ = true;
     platform().ui->navigationHost().presentModal(screen_->view(), true);

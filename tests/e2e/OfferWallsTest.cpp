@@ -78,7 +78,7 @@ class WallPresentation : public OfferWalls, public testing::WithParamInterface<P
 
 // Root page: the dispatcher hides the bar; a wall whose close makes the page
 // come on screen again leaves the page's own rule (hidden). A pushed page
-// gets its bar and back button back, except where no close is answered.
+// gets its bar and back button back.
 TEST_P(WallPresentation, AppearsClosesAndLeavesTheBarAsTheNetworkDoes) {
   const auto& p = GetParam();
   for (bool pushed : {false, true}) {
@@ -119,8 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Presentation{"ModalByThePage_Yijifen", "yijifen", false, false, true},
                     // Laid on the page's view: the page never goes, and PunchBox shows the bar.
                     Presentation{"OnThePagesView_PunchBox", "cocounion", true, true, true},
-                    // By itself: no GuoMob report is answered, the bar stays hidden.
-                    Presentation{"ByItself_GuoMob", "guomob", false, false, false}),
+                    // By itself: no GuoMob report is answered, but the page under
+                    // the wall comes on screen again when it goes.
+                    Presentation{"ByItself_GuoMob", "guomob", false, false, true}),
     [](const auto& info) { return std::string(info.param.kind); });
 
 TEST_F(OfferWalls, YouMiAndPunchBoxWriteTheirLogLines) {
@@ -136,7 +137,8 @@ TEST_F(OfferWalls, YouMiAndPunchBoxWriteTheirLogLines) {
   EXPECT_EQ(count("有米积分墙已退出"), 0);
   pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
   EXPECT_TRUE(waitFor([&] { return count("有米积分墙已退出") == 1; }));
-  EXPECT_TRUE(barEndsShown(true)) << "the YouMi dismissal shows the bar, whatever the page wants";
+  // The dismissal showed the bar; the root page, on screen again, hides it.
+  EXPECT_TRUE(barEndsShown(false)) << "the root page's own rule applies once it is back";
 
   app->tap("#load-cocounion");
   EXPECT_TRUE(waitFor([&] { return count("pb successfully!") >= 1; }))

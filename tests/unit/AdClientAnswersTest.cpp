@@ -53,20 +53,21 @@ TEST_P(WallClose, OnAPushedPage) {
   }
 }
 
-// Walls presented from the page, pushed or presented by it bring the page back
-// on screen, whose own bar rule then applies; those shown over the window or
-// laid on the page's view leave the bar as their close answer set it.
+// Walls presented from the page or from the front of the window, pushed or
+// presented by it bring the page back on screen, whose own bar rule then
+// applies; those laid on the page's view leave the bar as their close answer
+// set it.
 INSTANTIATE_TEST_SUITE_P(Networks, WallClose,
                          testing::Values(CloseCase{"duomob", false, false, true, false},
-                                         CloseCase{"youmi", false, false, false, false},
+                                         CloseCase{"youmi", false, false, true, false},
                                          CloseCase{"dianru", false, false, true, false},
                                          CloseCase{"waps", false, false, true, false},
                                          CloseCase{"yijifen", false, false, true, false},
                                          CloseCase{"miidi", false, false, true, false},
                                          CloseCase{"limei", false, false, true, false},
                                          // Nothing answers the GuoMob wall.
-                                         CloseCase{"guomob", true, true, true, true},
-                                         CloseCase{"baidu", false, false, false, false},
+                                         CloseCase{"guomob", true, true, true, false},
+                                         CloseCase{"baidu", false, false, true, false},
                                          CloseCase{"winads", true, true, true, false},
                                          // The Adwo dismissal only logs.
                                          CloseCase{"adwo", true, true, true, false},
