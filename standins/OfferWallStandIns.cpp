@@ -487,6 +487,10 @@ void WinadsWallStandIn::loadView() {
 
 bool AdwoStandIn::registerEvent(int code, std::weak_ptr<AdwoEventTarget> target, Handler handler) {
   note("adwo.registerEvent " + std::to_string(code) + " " + set(!target.expired()));
+  // One target per event: a later registration for the code takes the place
+  // of the earlier one, so the page that loaded the wall last is answered,
+  // once, however often pages load it.
+  std::erase_if(registrations_, [code](const Registration& r) { return r.code == code; });
   registrations_.push_back({code, std::move(target), handler});
   return true;
 }
