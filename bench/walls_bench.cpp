@@ -51,12 +51,15 @@ const std::vector<Step> kSteps = {
     {"#showint-limei", "Limei interstitial", "#preload-limei", 1.5},
 };
 
-// The engine views of the walls shown so far that are still alive.
+// The engine views of the walls shown so far that are not yet finalized. A
+// weak reference would be told at dispose, which a view still held by someone
+// survives; its data goes only when the last reference does.
 std::set<GObject*> gAliveWalls;
 void trackWall(WebKitWebView* view) {
   if (!gAliveWalls.insert(G_OBJECT(view)).second) return;
-  g_object_weak_ref(
-      G_OBJECT(view), +[](gpointer, GObject* gone) { gAliveWalls.erase(gone); }, nullptr);
+  g_object_set_data_full(
+      G_OBJECT(view), "walls-bench-alive", view,
+      +[](gpointer gone) { gAliveWalls.erase(static_cast<GObject*>(gone)); });
 }
 
 struct Reading {

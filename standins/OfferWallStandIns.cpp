@@ -502,6 +502,10 @@ void WinadsWallStandIn::loadView() {
 
 bool AdwoStandIn::registerEvent(int code, std::weak_ptr<AdwoEventTarget> target, Handler handler) {
   note("adwo.registerEvent " + std::to_string(code) + " " + set(!target.expired()));
+  // One target per event: a later registration for the code takes the place
+  // of the earlier one, so the page that loaded the wall last is answered,
+  // once, however often pages load it.
+  std::erase_if(registrations_, [code](const Registration& r) { return r.code == code; });
   registrations_.push_back({code, std::move(target), handler});
   return true;
 }
@@ -624,14 +628,14 @@ std::shared_ptr<DomobOfferWall> OfferWallFactoryStandIn::makeDomobOfferWall(cons
                                                                             const OptionalText& userId) {
   auto wall =
       std::make_shared<DomobWallStandIn>(record_, nextName("domob", domobWalls.size()), publisherId, userId);
-  domobWalls.push_back(wall);
+  remember(domobWalls, wall);
   return wall;
 }
 
 std::shared_ptr<YijifenWall> OfferWallFactoryStandIn::makeYijifenWall() {
   auto wall =
       std::make_shared<YijifenWallStandIn>(record_, nextName("yijifenWall", yijifenWalls.size()), settings_);
-  yijifenWalls.push_back(wall);
+  remember(yijifenWalls, wall);
   return wall;
 }
 
@@ -640,37 +644,38 @@ std::shared_ptr<YijifenInterstitial> OfferWallFactoryStandIn::makeYijifenInterst
     std::weak_ptr<YijifenInterstitialDelegate> delegate) {
   auto made = std::make_shared<YijifenInterstitialStandIn>(record_, frame, pictureFrame, orientation,
                                                            std::move(delegate));
-  yijifenInterstitials.push_back(made);
+  remember(yijifenInterstitials, made);
   return made;
 }
 
 std::shared_ptr<LimeiAdView> OfferWallFactoryStandIn::makeLimeiAdView(const std::string& unitId) {
   auto view = std::make_shared<LimeiAdViewStandIn>(record_, nextName("limei", limeiAdViews.size()), unitId);
-  limeiAdViews.push_back(view);
+  remember(limeiAdViews, view);
   return view;
 }
 
 std::shared_ptr<GuoMobWall> OfferWallFactoryStandIn::makeGuoMobWall(const std::string& wallId) {
   auto wall = std::make_shared<GuoMobWallStandIn>(record_, nextName("guomob", guomobWalls.size()), wallId);
-  guomobWalls.push_back(wall);
+  remember(guomobWalls, wall);
   return wall;
 }
 
 std::shared_ptr<BaiduWall> OfferWallFactoryStandIn::makeBaiduWall() {
   auto wall = std::make_shared<BaiduWallStandIn>(record_, nextName("baidu", baiduWalls.size()));
-  baiduWalls.push_back(wall);
+  remember(baiduWalls, wall);
   return wall;
 }
 
 std::shared_ptr<WinadsWall> OfferWallFactoryStandIn::makeWinadsWall() {
   auto wall = std::make_shared<WinadsWallStandIn>(record_, nextName("winads", winadsWalls.size()));
-  winadsWalls.push_back(wall);
+  remember(winadsWalls, wall);
   return wall;
 }
 
-StandInOfferWalls installStandInOfferWalls(Platform& platform) {
+StandInOfferWalls installStandInOfferWalls(Platform& platform, bool keepRecord) {
   StandInOfferWalls s;
   s.record = std::make_shared<StandInWallRecord>();
+  s.record->keep = keepRecord;
   s.yijifenSettings = std::make_shared<YijifenSettingsStandIn>(s.record);
   s.factory = std::make_shared<OfferWallFactoryStandIn>(s.record, s.yijifenSettings);
   s.youmi = std::make_shared<YouMiStandIn>(s.record);

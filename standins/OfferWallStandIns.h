@@ -29,8 +29,14 @@ struct StandInWallRecord {
   // How long after its request a Limei ad view becomes ready; 0: at once,
   // nothing: never.
   std::optional<double> limeiReadyAfter = 1.0;
+  // Whether calls and made objects are kept. Tests read them; the desktop app
+  // has no reader, and there a record that only grows would cost memory on
+  // every show for as long as the app runs.
+  bool keep = true;
 
-  void note(std::string call) { calls.push_back(std::move(call)); }
+  void note(std::string call) {
+    if (keep) calls.push_back(std::move(call));
+  }
 };
 
 // What every stand-in wall shares: its record and the screen it shows.
@@ -365,7 +371,8 @@ class OfferWallFactoryStandIn : public OfferWallFactory {
   std::shared_ptr<BaiduWall> makeBaiduWall() override;
   std::shared_ptr<WinadsWall> makeWinadsWall() override;
 
-  // Everything made, held weakly, in order of making.
+  // Everything made, held weakly, in order of making (only when the record
+  // keeps what happens).
   std::vector<std::weak_ptr<DomobWallStandIn>> domobWalls;
   std::vector<std::weak_ptr<YijifenWallStandIn>> yijifenWalls;
   std::vector<std::weak_ptr<YijifenInterstitialStandIn>> yijifenInterstitials;
@@ -376,6 +383,11 @@ class OfferWallFactoryStandIn : public OfferWallFactory {
 
  private:
   std::string nextName(const char* client, std::size_t made) const;
+  // Lists what was made, when the record keeps what happens.
+  template <typename Made>
+  void remember(std::vector<std::weak_ptr<Made>>& list, const std::shared_ptr<Made>& made) {
+    if (record_->keep) list.push_back(made);
+  }
   std::shared_ptr<StandInWallRecord> record_;
   std::shared_ptr<YijifenSettingsStandIn> settings_;
 };
@@ -399,6 +411,8 @@ struct StandInOfferWalls {
 };
 
 // Makes the stand-ins and puts them in platform.offerWalls.
-StandInOfferWalls installStandInOfferWalls(Platform& platform);
+// keepRecord false: the stand-ins keep no record of calls nor of what they
+// made (the desktop app, where nothing reads it).
+StandInOfferWalls installStandInOfferWalls(Platform& platform, bool keepRecord = true);
 
 }  // namespace pwk

@@ -58,8 +58,9 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   qqAndWeixin_ = installStandInQQAndWeixin(p);
 
   // Offer walls and interstitials: no client has a Linux version; the
-  // stand-ins show their screens through this platform.
-  walls_ = installStandInOfferWalls(p);
+  // stand-ins show their screens through this platform. Nothing here reads
+  // their record of calls, so they keep none.
+  walls_ = installStandInOfferWalls(p, false);
 }
 
 DesktopPlatform::~DesktopPlatform() = default;

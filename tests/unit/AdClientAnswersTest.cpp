@@ -175,6 +175,21 @@ TEST_F(Answers, AdwoLoginAndDismissalOnlyLog) {
   EXPECT_TRUE(host().barHidden);
 }
 
+// Every load registers the page again; the client keeps one target per event,
+// the page that loaded last, so a report is answered once however many loads
+// came before.
+TEST_F(Answers, AdwoAnswersOnceTheLatestPageToLoadIt) {
+  for (int i = 0; i < 3; ++i) tap("pwkcallback://loadOfferWall?union=adwo&userid=A");
+  auto page = pushPage();
+  tap(page, "pwkcallback://loadOfferWall?union=adwo&userid=B");
+  tap(page, "pwkcallback://showOfferWall?union=adwo&userid=B");
+  app.t.loop->advance(walls().record->moment);
+  walls().adwo->close();
+  app.t.loop->runUntilIdle();
+  EXPECT_EQ(app.t.log->lines,
+            (std::vector<std::string>{"Login successfully!", "I know, the wall is dismissed!"}));
+}
+
 TEST_F(Answers, PunchBoxLogsItsLoadAndQueryAndShowsTheBarTwiceOnClose) {
   tap("pwkcallback://loadOfferWall?union=cocounion&userid=A");
   EXPECT_TRUE(app.t.log->lines.empty()) << "the reports come a moment later";

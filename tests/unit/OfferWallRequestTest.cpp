@@ -322,5 +322,29 @@ TEST_F(WallRequest, AWinadsWallIsPreparedOnceAndPresentedAgainAtEveryShow) {
   EXPECT_EQ(shownUserId("winads"), "A");
 }
 
+// The desktop app shows walls for as long as it runs and nothing reads the
+// stand-ins' record there: kept, it would grow with every show.
+TEST_F(WallRequest, StandInsThatKeepNoRecordGrowNothingWithEveryShow) {
+  walls().record->keep = false;
+  for (int round = 0; round < 20; ++round) {
+    for (const char* key : {"duomob", "baidu", "yijifen", "guomob", "limei", "adwo"}) {
+      tap(std::string("pwkcallback://loadOfferWall?union=") + key + "&userid=A");
+    }
+    for (const char* key : {"youmi", "dianru", "miidi", "dianle", "adwo"}) {
+      tap(std::string("pwkcallback://showOfferWall?union=") + key + "&userid=A");
+      app.t.loop->advance(walls().record->moment);
+      ASSERT_TRUE(wallShown(key, root)) << key;
+      standIn(key)->close();
+      app.t.loop->runUntilIdle();
+      EXPECT_FALSE(wallShown(key, root)) << key;
+    }
+  }
+  EXPECT_TRUE(calls().empty());
+  const auto& f = *walls().factory;
+  EXPECT_EQ(f.domobWalls.size() + f.baiduWalls.size() + f.yijifenWalls.size() + f.guomobWalls.size() +
+                f.limeiAdViews.size(),
+            0u);
+}
+
 }  // namespace
 }  // namespace pwk
