@@ -1,35 +1,129 @@
 #!/usr/bin/env bash
-# Every offer wall and interstitial shown and closed from the local site's page
-# of walls, ROUNDS times each (default 100), on a virtual display of its own;
-# prints the memory (PSS of the app and its WebKit processes) before and after.
-# Takes a while: some walls wait for their stand-in's ad to arrive.
+# Every offer wall and interstitial shown and closed ROUNDS times each (default
+# 100) in the built pellowick, run as its own process on a virtual display of
+# its own, from the local site's page of walls served on loopback. The page
+# (bench/site/bench.js, mode walls) taps each show link in turn and reports when
+# the wall has appeared and when it has gone; this script closes each wall as a
+# person would, with Escape pressed into the app's window (xdotool).
+#
+# Memory, as run-desktop.sh reads it (PSS of the app and its WebKit processes,
+# and the anonymous part of it, once settled): after one warm-up round, which is
+# not counted (what the first show of anything costs once is no growth), and
+# after the last round. Prints both and their ratio. Exits non-zero when a wall
+# does not appear or does not close, or when PSS grew by more than 5 %.
+#
+#   BUILD=build   the build folder to use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 rounds=${1:-100}
-cmake --build "$build" -j 4 --target pellowick pwk_site_server walls_bench >/dev/null
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
+cmake --build "$build" -j 4 --target pellowick pwk_site_server >/dev/null
+build=$(cd "$build" && pwd)
+
+if ! command -v xdotool >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+fi
 
 work=$(mktemp -d)
-pids=()
+started=()
+run_pid=""
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "$run_pid" ] || kill "$run_pid" 2>/dev/null || true
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# WebKit in a container: no compositing, no accessibility bus, no session bus
-# to join, no sandbox when running as root (tests and benchmarks only).
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-if [ "$(id -u)" -eq 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
+# shellcheck source=bench/desktop-lib.sh
+. bench/desktop-lib.sh
 
-"$build/tests/e2e/pwk_site_server" site 0 >"$work/requests.log" &
-pids+=($!)
-until grep -q '^listening ' "$work/requests.log" 2>/dev/null; do sleep 0.05; done
-origin=$(sed -n 's/^listening //p' "$work/requests.log")
+cp -r site "$work/site"
+cp bench/site/bench.js "$work/site/"
+sed -i 's#</body>#<script src="/bench.js" data-mode="walls"></script>\n</body>#' "$work/site/home/index.html"
+sed -i "s#</body>#<script src=\"/bench.js\" data-mode=\"walls\" data-rounds=\"$rounds\"></script>\n</body>#" \
+  "$work/site/walls/index.html"
 
-if [ -n "${DISPLAY:-}" ]; then
-  "$build/bench/walls_bench" "$origin" "$rounds"
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/walls_bench" "$origin" "$rounds"
-fi
+start_display
+start_site
+
+# Waits for a request line holding $1 (fixed text) for at most $2 seconds;
+# fails at once when the page reports a fault.
+wait_for() {
+  local deadline=$((SECONDS + $2)) fault
+  until grep -qF -- "$1" "$log"; do
+    fault=$(grep -o 'bench-wall?k=[0-9]*&state=failed&what=[^ ]*' "$log" | head -n 1 || true)
+    if [ -n "$fault" ]; then
+      fault=${fault##*what=}
+      fault=${fault//+/ }
+      fail "$(printf '%b' "${fault//%/\\x}")"
+    fi
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+home="$work/home"
+mkdir -p "$home"
+XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  "$build/pellowick" >"$work/run.log" 2>&1 &
+run_pid=$!
+
+# With no window manager on the display, the window gets the keyboard only
+# when given it; the app moves it between its page and the walls from there.
+window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$run_pid" 2>/dev/null | head -n 1) ||
+  fail "the app's window did not appear"
+xdotool windowfocus --sync "$window"
+wait_for "/beacon/onload?page=walls" 60 || fail "the page of walls did not open; the app said: $(cat "$work/run.log")"
+
+total=$((15 * (rounds + 1)))
+second_presses=0
+before=""
+for k in $(seq 1 "$total"); do
+  wait_for "bench-wall?k=$k&state=shown" 30 || fail "no wall shown as show number $k"
+  name=$(grep -o "bench-wall?k=$k&state=shown&name=[^ ]*" "$log" | head -n 1)
+  name=${name##*name=}
+  name=${name//+/ }
+  name=$(printf '%b' "${name//%/\\x}")
+  # A freshly shown wall's page takes its keys once it has loaded.
+  sleep 0.3
+  xdotool key --clearmodifiers Escape
+  if ! wait_for "bench-wall?k=$k&state=closed" 3; then
+    # Now and then the engine drops the first key a freshly shown page gets; a
+    # person would press again, and so does this run (and counts it).
+    second_presses=$((second_presses + 1))
+    xdotool key --clearmodifiers Escape
+    wait_for "bench-wall?k=$k&state=closed" 20 || fail "$name did not close"
+  fi
+  if ((k == 15)); then
+    wait_for "/beacon/bench-walls-round?n=1" 10 || fail "the page did not finish its warm-up round"
+    read -r before_pss before_anon before_secs before_unsettled < <(settled_memory "$run_pid")
+    [ -z "${before_unsettled:-}" ] || echo "note: not settled after $before_secs s after the warm-up round" >&2
+    before=1
+    : >"$work/site/walls/bench-go"
+    start_time=$SECONDS
+  elif ((k > 15 && (k - 15) % 150 == 0)); then
+    read -r p o < <(memory_kib "$run_pid")
+    printf '%d rounds: PSS %.1f MiB, anonymous %.1f MiB\n' $(((k - 15) / 15)) \
+      "$(awk -v v="$p" 'BEGIN { print v / 1024 }')" "$(awk -v v="$o" 'BEGIN { print v / 1024 }')" >&2
+  fi
+done
+[ -n "$before" ] || fail "no reading after the warm-up round"
+wait_for "/beacon/bench-walls-done?rounds=$rounds" 10 || fail "the page did not report its end"
+seconds=$((SECONDS - start_time))
+read -r after_pss after_anon after_secs after_unsettled < <(settled_memory "$run_pid")
+[ -z "${after_unsettled:-}" ] || echo "note: not settled after $after_secs s after the last round" >&2
+
+mib() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1024 }'; }
+ratio=$(awk -v a="$after_pss" -v b="$before_pss" 'BEGIN { printf "%.3f", a / b }')
+anon_ratio=$(awk -v a="$after_anon" -v b="$before_anon" 'BEGIN { printf "%.3f", a / b }')
+within=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.05) ? 1 : 0 }')
+echo "walls: 15 walls and interstitials shown and closed $rounds times each in $seconds s (after one warm-up round)"
+echo "walls: PSS (app and WebKit processes, settled) before $(mib "$before_pss") MiB," \
+  "after $(mib "$after_pss") MiB: $ratio x $( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
+echo "walls: of which anonymous before $(mib "$before_anon") MiB, after $(mib "$after_anon") MiB: $anon_ratio x"
+echo "walls: closes that took a second Escape: $second_presses of $total"
+((within))

@@ -10,6 +10,17 @@
 //         getDeviceID and getVersion links in turn, each once the previous answer
 //         arrived, and checks that every link got exactly its own answer, in
 //         order; it reports /beacon/bench-bridge?... with error= set on any fault.
+// walls:  (run-walls.sh, on the home page and the page of walls, data-rounds=N)
+//         the home page opens the page of walls, which shows every wall and
+//         interstitial in turn, each after its load or preload link where it
+//         needs one, for N rounds after one warm-up round. A wall has appeared
+//         when the page loses the keyboard to it, and has gone when the page has
+//         it back and is on screen again: it reports /beacon/bench-wall?k=K&
+//         state=shown|closed (K counts every show from 1), and the script closes
+//         each shown wall with a key press. After the warm-up round it reports
+//         /beacon/bench-walls-round?n=1 and waits until /walls/bench-go exists;
+//         at the end /beacon/bench-walls-done; on a fault /beacon/bench-wall?
+//         k=K&state=failed&what=... and it stops.
 (function () {
   'use strict';
   var mode = document.currentScript.dataset.mode;
@@ -157,6 +168,90 @@
     });
   }
 
+  function walls() {
+    if (location.pathname.indexOf('/walls/') !== 0) {
+      afterLoad(function () { document.getElementById('link-walls').click(); });
+      return;
+    }
+    var rounds = Number(document.currentScript.dataset.rounds);
+    // [show link, name, link tapped first, then waited for (ms)]: Adwo and
+    // PunchBox show a loaded wall, the Limei interstitial a ready one.
+    var steps = [
+      ['show-duomob', 'Domob'], ['show-youmi', 'YouMi'], ['show-dianru', 'DianRu'],
+      ['show-waps', 'Waps'], ['show-yijifen', 'Yijifen'], ['show-miidi', 'Miidi'],
+      ['show-limei', 'Limei'], ['show-guomob', 'GuoMob'], ['show-baidu', 'Baidu'],
+      ['show-winads', 'Winads'], ['show-adwo', 'Adwo', 'load-adwo', 500],
+      ['show-cocounion', 'PunchBox', 'load-cocounion', 500], ['show-dianle', 'DianJoy'],
+      ['showint-yijifen', 'Yijifen interstitial'],
+      ['showint-limei', 'Limei interstitial', 'preload-limei', 1500]
+    ];
+    var kAppearMs = 15000;
+    var kCloseMs = 20000;
+    // The page counts as back only once it has held the keyboard this long:
+    // a wall takes it a moment after the tap, not at once.
+    var kSteadyMs = 400;
+    var k = 0;
+
+    function onTop() { return document.hasFocus() && document.visibilityState === 'visible'; }
+
+    // Calls then(true) once test() has held for steadyMs, then(false) after timeoutMs.
+    function waitUntil(test, steadyMs, timeoutMs, then) {
+      var start = Date.now();
+      var since = null;
+      (function poll() {
+        var now = Date.now();
+        if (test()) {
+          if (since === null) since = now;
+          if (now - since >= steadyMs) return then(true);
+        } else {
+          since = null;
+        }
+        if (now - start > timeoutMs) return then(false);
+        setTimeout(poll, 50);
+      })();
+    }
+
+    function failed(what) { beacon('bench-wall', {k: k, state: 'failed', what: what}); }
+
+    function step(round, i) {
+      if (i === steps.length) {
+        if (round === rounds) return beacon('bench-walls-done', {rounds: rounds});
+        if (round > 0) return step(round + 1, 0);
+        beacon('bench-walls-round', {n: 1});
+        return (function gate() {
+          fetch('/walls/bench-go').then(function (r) {
+            if (r.ok) step(1, 0); else setTimeout(gate, 500);
+          }, function () { setTimeout(gate, 500); });
+        })();
+      }
+      var s = steps[i];
+      var show = function () {
+        k += 1;
+        document.getElementById(s[0]).click();
+        waitUntil(function () { return !document.hasFocus(); }, 0, kAppearMs, function (appeared) {
+          if (!appeared) return failed(s[1] + ' did not appear');
+          beacon('bench-wall', {k: k, state: 'shown', name: s[1]});
+          waitUntil(onTop, kSteadyMs, kCloseMs, function (closed) {
+            if (!closed) return failed(s[1] + ' did not close');
+            beacon('bench-wall', {k: k, state: 'closed', name: s[1]});
+            step(round, i + 1);
+          });
+        });
+      };
+      if (!s[2]) return show();
+      document.getElementById(s[2]).click();
+      setTimeout(show, s[3]);
+    }
+
+    afterLoad(function () {
+      waitUntil(onTop, kSteadyMs, 60000, function (ready) {
+        if (!ready) return failed('the page of walls never had the keyboard');
+        step(0, 0);
+      });
+    });
+  }
+
   if (mode === 'push') push();
+  else if (mode === 'walls') walls();
   else if (mode === 'bridge') bridge();
 })();
