@@ -1,8 +1,20 @@
 # shellcheck shell=bash disable=SC2034,SC2154  # (variables set and read by the callers)
 # Shared by the benchmarks that run the built pellowick as its own process
-# (run-desktop.sh, run-walls.sh). Sourced after the caller has set $work (a
-# scratch folder), $build, the array started (processes to stop on exit) and
-# run_pid (the program under measure, empty when none runs).
+# (run-desktop.sh, run-walls.sh). Sourced after the caller has set $build.
+# It makes the scratch folder $work; the caller adds to the array started
+# (processes to stop on exit) and sets run_pid (the program under measure,
+# empty when none runs). Everything is stopped and removed on exit.
+
+work=$(mktemp -d)
+started=()
+run_pid=""
+cleanup() {
+  [ -z "$run_pid" ] || kill "$run_pid" 2>/dev/null || true
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "FAILED: $*" >&2

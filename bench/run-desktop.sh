@@ -39,17 +39,6 @@ app="$build/pellowick"
 bare="$build/bench/pwk_bare_engine"
 minibrowser=$(ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1 || true)
 
-work=$(mktemp -d)
-started=()
-run_pid=""
-cleanup() {
-  [ -z "$run_pid" ] || kill "$run_pid" 2>/dev/null || true
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=bench/desktop-lib.sh
 . bench/desktop-lib.sh
 

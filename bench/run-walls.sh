@@ -27,17 +27,6 @@ if ! command -v xdotool >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool >/dev/null
 fi
 
-work=$(mktemp -d)
-started=()
-run_pid=""
-cleanup() {
-  [ -z "$run_pid" ] || kill "$run_pid" 2>/dev/null || true
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=bench/desktop-lib.sh
 . bench/desktop-lib.sh
 
