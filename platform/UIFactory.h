@@ -17,6 +17,10 @@ class UIFactory {
   virtual ~UIFactory() = default;
   virtual std::shared_ptr<View> makeView(Rect frame) = 0;
   virtual std::shared_ptr<WebView> makeWebView(Rect frame) = 0;
+  // A web view for a screen of the app's own that shows only its own page and
+  // takes no back/forward navigation: it may come with an engine view that an
+  // earlier such screen used, that screen's history included.
+  virtual std::shared_ptr<WebView> makeScreenWebView(Rect frame) { return makeWebView(frame); }
   virtual std::shared_ptr<Button> makeButton(Rect frame) = 0;
   // Nothing on systems without a refresh control (see hasRefreshControlClass).
   virtual std::shared_ptr<RefreshControl> makeRefreshControl() = 0;

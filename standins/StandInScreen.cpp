@@ -94,7 +94,8 @@ class StandInScreen::ActionLinks : public WebViewDelegate {
       }
       return false;
     }
-    // Only the screen's own page loads here; its links are all actions.
+    // Only the screen's own page loads here; its links are all actions. Its
+    // history is refused too: the engine view may have shown an earlier screen.
     return type == NavigationType::Other || type == NavigationType::Reload;
   }
   void webViewDidStartLoad(WebView&) override {}
@@ -157,7 +158,7 @@ void StandInScreen::loadView() {
   if (auto path = p.bundle->pathForResource("standin", "html")) {
     if (auto text = p.bundle->contentsOfFile(*path)) pageTemplate = *text;
   }
-  webView_ = p.ui->makeWebView(p.device->screenBounds());
+  webView_ = p.ui->makeScreenWebView(p.device->screenBounds());
   links_ = std::make_shared<ActionLinks>(std::static_pointer_cast<StandInScreen>(shared_from_this()), p.main);
   webView_->setDelegate(links_);
   setView(webView_);

@@ -3,6 +3,7 @@
 #include "config/Config.h"
 #include "platform/gtk/BuilderView.h"
 #include "platform/gtk/DesktopWebView.h"
+#include "platform/gtk/EngineViewPool.h"
 #include "platform/gtk/ImageButton.h"
 #include "platform/gtk/JsonFileStore.h"
 #include "platform/gtk/PageRefreshControl.h"
@@ -21,7 +22,7 @@ std::string userCacheFolder() {
 }  // namespace
 
 DesktopUIFactory::DesktopUIFactory(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle)
-    : window_(std::move(window)), bundle_(std::move(bundle)) {}
+    : window_(std::move(window)), bundle_(std::move(bundle)), pool_(std::make_shared<EngineViewPool>(2)) {}
 
 DesktopUIFactory::~DesktopUIFactory() = default;
 
@@ -45,20 +46,33 @@ WebKitWebContext* DesktopUIFactory::webContext() {
 WebKitWebView* DesktopUIFactory::newEngineView() {
   WebKitWebContext* context = webContext();
   std::erase_if(webViews_, [](const auto& weak) { return weak.expired(); });
+  WebKitWebView* related = pool_->anyView();
   if (!webViews_.empty()) {
-    if (auto related = webViews_.front().lock()) {
-      return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->engineView(),
-                                          "settings", settings_.get(), nullptr));
-    }
+    if (auto view = webViews_.front().lock()) related = view->engineView();
+  }
+  if (related) {
+    return WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(), nullptr));
   }
   return WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings_.get(), nullptr));
 }
 
+std::size_t DesktopUIFactory::idleEngineViews() const { return pool_->size(); }
+
 std::shared_ptr<View> DesktopUIFactory::makeView(Rect frame) { return std::make_shared<WidgetView>(frame); }
 
 std::shared_ptr<WebView> DesktopUIFactory::makeWebView(Rect frame) {
+  // Never a used engine view: WebKit cannot empty a view's history, and a
+  // service page must not be able to go back into another screen's page.
   auto view = std::make_shared<DesktopWebView>(frame, newEngineView());
+  webViews_.push_back(view);
+  return view;
+}
+
+std::shared_ptr<WebView> DesktopUIFactory::makeScreenWebView(Rect frame) {
+  GObjectPtr<WebKitWebView> idle = pool_->take();
+  auto view = std::make_shared<DesktopWebView>(frame, idle ? idle.get() : newEngineView(), pool_);
   webViews_.push_back(view);
   return view;
 }

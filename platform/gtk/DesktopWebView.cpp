@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/gtk/EngineViewPool.h"
 #include "platform/gtk/LoadError.h"
 #include "platform/gtk/PageRefreshControl.h"
 #include "platform/gtk/WebScrollView.h"
@@ -27,11 +28,12 @@ static_assert(WEBKIT_NAVIGATION_TYPE_OTHER == static_cast<int>(NavigationType::O
 
 }  // namespace
 
-DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view)
+DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<EngineViewPool> pool)
     : WebView(frame, std::make_shared<WebScrollView>(Rect{0, 0, frame.width, frame.height})),
       overlay_(retain(GTK_OVERLAY(gtk_overlay_new()))),
       view_(retain(view)),
-      scripts_(g_cancellable_new()) {
+      scripts_(g_cancellable_new()),
+      pool_(std::move(pool)) {
   gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
   gtk_widget_show(GTK_WIDGET(view_.get()));
   gtk_widget_show(widget());
@@ -52,8 +54,10 @@ DesktopWebView::~DesktopWebView() {
   for (auto& sub : subviews()) detachWidget(*sub);
   for (auto& sub : scrollView()->subviews()) detachWidget(*sub);
   detachWidget(*this);
-  // The engine view goes with the overlay; make sure nothing else keeps it.
+  // The engine view goes with the overlay or back to the pool; make sure
+  // nothing else keeps it.
   gtk_container_remove(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
+  if (auto pool = pool_.lock()) pool->giveBack(std::move(view_));
 }
 
 void DesktopWebView::attachToScrollView(const std::shared_ptr<View>& view) {

@@ -10,6 +10,7 @@
 
 namespace pwk::gtk {
 
+class EngineViewPool;
 class PageRefreshControl;
 
 // A page's web view on WebKitGTK. It owns its WebKitWebView and that view's
@@ -17,8 +18,9 @@ class PageRefreshControl;
 // expects of a web view.
 class DesktopWebView : public WebView, public WidgetBacked {
  public:
-  // Takes a new WebKitWebView, floating or not.
-  DesktopWebView(Rect frame, WebKitWebView* view);
+  // Takes a WebKitWebView, floating or not; with a pool, the view goes back to
+  // it when this web view goes.
+  DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<EngineViewPool> pool = {});
   ~DesktopWebView() override;
 
   GtkWidget* widget() const override { return GTK_WIDGET(overlay_.get()); }
@@ -55,6 +57,7 @@ class DesktopWebView : public WebView, public WidgetBacked {
   GObjectPtr<GtkOverlay> overlay_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GCancellable> scripts_;
+  std::weak_ptr<EngineViewPool> pool_;
   std::weak_ptr<PageRefreshControl> refreshControl_;
   // WebKit follows a failed load with a "finished" event; the app must see the
   // failure only, so each failure swallows the next finish.

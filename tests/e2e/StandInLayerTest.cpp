@@ -170,6 +170,36 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
   EXPECT_EQ(chosen, (std::vector<std::string>{"close", "close", "close"}));
 }
 
+// Screens come and go all the time, so the next one takes the engine view the
+// last one left; its page cannot go back into the screen before it.
+TEST_F(StandInLayer, TheNextScreenReusesTheEngineViewButNotItsHistory) {
+  auto root = rootPage();
+  root->presentViewController(screen, false, nullptr);
+  ASSERT_TRUE(waitForScreenPage());
+  // Held so that the address stays meaningful whether or not it is reused.
+  gtk::GObjectPtr<WebKitWebView> first = gtk::retain(screenWeb().engineView());
+  screen->dismissViewControllerAnimated(false, nullptr);
+  ASSERT_TRUE(waitFor([&] { return app->window().modalCount() == 0; }));
+  screen.reset();
+  ASSERT_TRUE(waitFor([&] {
+    return !webkit_web_view_is_loading(first.get()) &&
+           g_strcmp0(webkit_web_view_get_uri(first.get()), "about:blank") == 0;
+  })) << "the engine view was emptied for the next screen";
+
+  screen = std::make_shared<StandInScreen>(
+      StandInContent{"第二个", {"用户 ID：u-43"}, {{"close", "关闭", StandInAction::Key::Escape}}},
+      [this](const std::string& id) { chosen.push_back(id); });
+  root->presentViewController(screen, false, nullptr);
+  ASSERT_TRUE(waitFor([&] { return evaluate(screenWeb(), "document.title") == "第二个"; }));
+  EXPECT_EQ(screenWeb().engineView(), first.get()) << "no new engine view for the second screen";
+  evaluate(screenWeb(), "history.back(); ''");
+  EXPECT_FALSE(waitFor([&] { return evaluate(screenWeb(), "document.title") != "第二个"; }, 1.5))
+      << "went back to " << evaluate(screenWeb(), "document.title");
+  pressKey(GTK_WIDGET(screenWeb().engineView()), GDK_KEY_Escape);
+  ASSERT_TRUE(waitFor([&] { return chosen.size() == 1; })) << "and its own page still acts";
+  EXPECT_EQ(chosen[0], "close");
+}
+
 TEST_F(StandInLayer, OrientationFollowsTheWindowsShape) {
   auto device = app->session().process().platform().device;
   struct Case {

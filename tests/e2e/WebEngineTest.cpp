@@ -3,6 +3,8 @@
 // page controller relies on them.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/gtk/DesktopPlatform.h"
 #include "platform/gtk/FolderBundle.h"
 #include "tests/e2e/E2EHarness.h"
@@ -286,6 +288,89 @@ TEST_F(WebEngine, HTMLWithABaseResolvesInsideTheBaseFolder) {
   auto asked = delegate->lastAskedFor(bundle.bundleURL());
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->type, NavigationType::Other);
+}
+
+// The app's own screens give their engine views back to a small pool when they
+// go: showing and closing screens one after another makes no new engine views
+// once the pool has one ready, and the pool never holds more than its two. A
+// page's web view never takes a used engine view, nor gives its own back.
+TEST_F(WebEngine, ScreensShownOneAfterAnotherReuseTheirEngineViews) {
+  server.serve("/page", reply(200, page("page"), "text/html"));
+  std::set<WebKitWebView*> seen;
+  int made = 0;
+  for (int i = 0; i < 6; ++i) {
+    auto screen =
+        std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeScreenWebView({0, 0, 375, 667}));
+    ASSERT_TRUE(screen);
+    WebKitWebView* engine = screen->engineView();
+    made += seen.insert(engine).second ? 1 : 0;
+    URLRequest request;
+    request.url = server.origin() + "/page";
+    screen->loadRequest(request);
+    platform->window().pushPage(screen, false);
+    ASSERT_TRUE(waitFor([&] { return !webkit_web_view_is_loading(screen->engineView()); }));
+    platform->window().popPage(false);
+    screen.reset();
+    ASSERT_TRUE(waitFor([&] { return !webkit_web_view_is_loading(engine); }));
+  }
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(platform->ui().idleEngineViews(), 1u);
+
+  auto page = std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeWebView({0, 0, 375, 667}));
+  EXPECT_FALSE(seen.count(page->engineView())) << "a page's web view starts with a history of its own";
+  EXPECT_EQ(platform->ui().idleEngineViews(), 1u);
+  page.reset();
+  EXPECT_EQ(platform->ui().idleEngineViews(), 1u) << "nor does a page's engine view serve a screen later";
+
+  // Two released while neither is ready: both kept, a third not.
+  std::vector<std::shared_ptr<WebView>> open;
+  for (int i = 0; i < 3; ++i) open.push_back(platform->ui().makeScreenWebView({0, 0, 375, 667}));
+  open.clear();
+  EXPECT_EQ(platform->ui().idleEngineViews(), 2u);
+}
+
+// A reused engine view starts blank: the previous screen's page, address and
+// delegate are gone, and its navigations reach the new delegate only.
+TEST_F(WebEngine, AReusedEngineViewCarriesNothingOfItsLastScreen) {
+  server.serve("/first", reply(200, page("first", "<a id='link' href='/first-next'>n</a>"), "text/html"));
+  server.serve("/second", reply(200, page("second", "<a id='link' href='/second-next'>n</a>"), "text/html"));
+  server.serve("/first-next", reply(200, page("first-next"), "text/html"));
+  server.serve("/second-next", reply(200, page("second-next"), "text/html"));
+  platform->window().popPage(false);
+  view = std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeScreenWebView({0, 0, 375, 667}));
+  view->setDelegate(delegate);
+  platform->window().pushPage(view, false);
+  load("/first");
+  WebKitWebView* engine = view->engineView();
+  auto oldDelegate = delegate;
+  platform->window().popPage(false);
+  view.reset();
+  ASSERT_TRUE(
+      waitFor([&] { return platform->ui().idleEngineViews() == 1 && !webkit_web_view_is_loading(engine); }));
+  oldDelegate->asked.clear();
+  oldDelegate->started = oldDelegate->finished = 0;
+
+  view = std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeScreenWebView({0, 0, 375, 667}));
+  ASSERT_EQ(view->engineView(), engine) << "the idle engine view is taken";
+  EXPECT_EQ(platform->ui().idleEngineViews(), 0u);
+  EXPECT_EQ(view->mainDocumentURL(), "");
+  EXPECT_EQ(evaluate(*view, "document.body ? document.body.innerText : ''"), "");
+  auto newDelegate = std::make_shared<RecordingDelegate>();
+  view->setDelegate(newDelegate);
+  platform->window().pushPage(view, false);
+  delegate = newDelegate;
+  load("/second");
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/second");
+  evaluate(*view, "document.getElementById('link').click(); ''");
+  ASSERT_TRUE(waitFor([&] { return newDelegate->finished == 2; }));
+
+  ASSERT_EQ(newDelegate->asked.size(), 2u);
+  EXPECT_EQ(newDelegate->asked[0].url, server.origin() + "/second");
+  EXPECT_EQ(newDelegate->asked[1].url, server.origin() + "/second-next");
+  EXPECT_EQ(newDelegate->started, 2);
+  EXPECT_TRUE(newDelegate->failures.empty());
+  EXPECT_TRUE(oldDelegate->asked.empty());
+  EXPECT_EQ(oldDelegate->started + oldDelegate->finished, 0);
 }
 
 }  // namespace
