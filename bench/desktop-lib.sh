@@ -112,6 +112,14 @@ memory_kib() {
   done | awk '$1 == "Pss:" { pss += $2 } $1 == "Pss_Anon:" { anon += $2 } END { print pss + 0, anon + 0 }'
 }
 
+# How many WebKit processes outside the program's family run on the machine.
+# Shared-library pages are split among every process that maps them, so while
+# that number changes the program's PSS moves without the program doing
+# anything; the anonymous part does not.
+foreign_webkit() {
+  pgrep -f 'WebKit(Web|Network)Process' | sort | comm -23 - <(family "$1" | cut -d: -f1 | sort) | wc -l
+}
+
 # Reads memory about once a second until the anonymous memory read over the
 # last fifteen seconds lies within 1 % (at most 120 s: then "unsettled"). The
 # window is longer than the plateau after a page is covered: WebKit gives back

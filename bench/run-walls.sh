@@ -90,6 +90,7 @@ for k in $(seq 1 "$total"); do
   if ((k == 15)); then
     wait_for "/beacon/bench-walls-round?n=1" 10 || fail "the page did not finish its warm-up round"
     read -r before_pss before_anon before_secs before_unsettled < <(settled_memory "$run_pid")
+    before_foreign=$(foreign_webkit "$run_pid")
     [ -z "${before_unsettled:-}" ] || echo "note: not settled after $before_secs s after the warm-up round" >&2
     before=1
     : >"$work/site/walls/bench-go"
@@ -105,6 +106,10 @@ wait_for "/beacon/bench-walls-done?rounds=$rounds" 10 || fail "the page did not 
 seconds=$((SECONDS - start_time))
 read -r after_pss after_anon after_secs after_unsettled < <(settled_memory "$run_pid")
 [ -z "${after_unsettled:-}" ] || echo "note: not settled after $after_secs s after the last round" >&2
+after_foreign=$(foreign_webkit "$run_pid")
+[ "$before_foreign" = "$after_foreign" ] ||
+  echo "note: other WebKit processes on this machine went from $before_foreign to $after_foreign" \
+    "between the readings, which moves PSS by itself; compare the anonymous part" >&2
 
 mib() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1024 }'; }
 ratio=$(awk -v a="$after_pss" -v b="$before_pss" 'BEGIN { printf "%.3f", a / b }')
