@@ -63,12 +63,11 @@ bool AtomicFile::replace(const std::string& content) const {
   // this process or another, that the file is in use.
   ::flock(fd, LOCK_EX);
   bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(name.data(), path_.c_str()) == 0;
-  if (!ok) {
-    ::unlink(name.data());
-    return false;
-  }
+  if (!ok) ::unlink(name.data());
+  // The content is already on disk: a late close error loses nothing.
+  ::close(fd);
+  if (!ok) return false;
   syncFolder(folder.get());
   return true;
 }

@@ -5,13 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "platform/gtk/FileKeychain.h"
 #include "platform/gtk/GObjectPtr.h"
+
+namespace {
+// Run just before every rename of this test program, with its source.
+std::function<void(const char*)> gBeforeRename;
+}  // namespace
+
+// Takes the place of the C library's rename in this program, so that a test
+// can look at a write's temporary file at the moment it is renamed.
+extern "C" int rename(const char* from, const char* to) {
+  if (gBeforeRename) gBeforeRename(from);
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace pwk {
 namespace {
@@ -84,6 +98,25 @@ TEST_F(JsonFileStoreTest, AWriteLeavesNoTemporaryAndAnOwnerOnlyFile) {
   ASSERT_EQ(::stat(path("keychain.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(gtk::FileKeychain(path("keychain.json")).passwordForService("s", "a"), "id-2");
+}
+
+// A cleaner in another process must never take a temporary for abandoned while
+// its writer is still between the flush and the rename.
+TEST_F(JsonFileStoreTest, AWriteHoldsItsTemporaryLockedUntilItsRename) {
+  int renames = 0, heldAtRename = 0;
+  gBeforeRename = [&](const char* from) {
+    ++renames;
+    int fd = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++heldAtRename;
+    ::close(fd);
+  };
+  gtk::FileKeychain keychain(path("keychain.json"));
+  const bool saved = keychain.setPassword("id-1", "s", "a");
+  gBeforeRename = nullptr;
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(heldAtRename, 1);
 }
 
 }  // namespace
