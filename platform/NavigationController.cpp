@@ -65,6 +65,9 @@ void NavigationController::popViewControllerAnimated(bool animated) {
   auto popped = stack_.back();
   stack_.pop_back();
   popped->navigationItem().setOnChange(nullptr);
+  // Off the stack, it has no navigation of its own: a late report of its
+  // (a wall it showed closing) must not act on whatever page is on top now.
+  popped->navigationController_.reset();
   host_.popPage(animated);
   showTopItem();
   scheduleAppear(animated);

@@ -32,10 +32,13 @@ class NavigationHost {
   // Shows the top page's navigation item; canGoBack tells whether the
   // standard back button would apply.
   virtual void showNavigationItem(const NavigationItem& item, bool canGoBack) = 0;
-  // A modal layer over the whole window, bar included; layers stack, and
-  // dismissModal takes off the top-most one.
+  // A modal layer over the whole window, bar included; layers stack.
   virtual void presentModal(std::shared_ptr<View> view, bool animated) = 0;
-  virtual void dismissModal(bool animated) = 0;
+  // Takes off the layer of that view, wherever it is in the stack: a layer
+  // laid over it since stays. Nothing when the view is no layer.
+  virtual void dismissModal(const View& view, bool animated) = 0;
+  // Whether the view is one of the modal layers now.
+  virtual bool isModal(const View& view) const = 0;
 
  private:
   std::weak_ptr<ViewController> root_;

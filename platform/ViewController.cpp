@@ -59,7 +59,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
   std::vector<std::shared_ptr<ViewController>> leaving;
   for (auto c = presented_; c; c = c->presented_) leaving.push_back(c);
   for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
-    if (stage.host) stage.host->dismissModal(animated && it == leaving.rbegin());
+    if (stage.host && (*it)->isViewLoaded())
+      stage.host->dismissModal(*(*it)->view(), animated && it == leaving.rbegin());
     (*it)->presenting_.reset();
     (*it)->presented_.reset();
   }

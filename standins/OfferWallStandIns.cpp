@@ -66,17 +66,11 @@ void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string&
   screen_ = makeScreen(network, userId, [self, closeReports] {
     auto wall = self.lock();
     if (!wall || !wall->screen_) return;
+    auto hold = wall->releaseShown();
     // Taken first, so that a close during the reports finds nothing to close.
     auto screen = std::move(wall->screen_);
-    const bool overWindow = std::exchange(wall->overWindow_, false);
     closeReports(*wall);
-    if (overWindow) {
-      platform().ui->navigationHost().dismissModal(true);
-    } else if (screen->presentingViewController()) {
-      screen->dismissViewControllerAnimated(true, nullptr);
-    } else if (screen->isViewLoaded()) {
-      screen->view()->removeFromSuperview();
-    }
+    takeOff(*screen);
   });
   if (where.from) {
     where.from->presentViewController(screen_, true, nullptr);
@@ -90,16 +84,33 @@ void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string&
     // window, so the page under it comes on screen again when the wall goes.
     top->presentViewController(screen_, true, nullptr);
   } else {
-    overWindow_ = true;
     platform().ui->navigationHost().presentModal(screen_->view(), true);
+  }
+  if (onScreen()) {
+    keepWhileShown(self.lock());
+  } else {
+    // Nowhere to go (the page presents another screen already): the next
+    // show tries afresh.
+    screen_.reset();
   }
 }
 
+void StandInWall::takeOff(ViewController& screen) {
+  if (screen.presentingViewController()) {
+    screen.dismissViewControllerAnimated(true, nullptr);
+    return;
+  }
+  if (!screen.isViewLoaded()) return;
+  auto view = screen.view();
+  platform().ui->navigationHost().dismissModal(*view, true);
+  view->removeFromSuperview();
+}
+
 bool StandInWall::onScreen() const {
-  if (!screen_) return false;
-  if (overWindow_) return true;
-  if (screen_->presentingViewController()) return true;
-  return screen_->isViewLoaded() && screen_->view()->superview() != nullptr;
+  if (!screen_ || !screen_->isViewLoaded()) return false;
+  const auto view = screen_->view();
+  return screen_->presentingViewController() || view->superview() ||
+         platform().ui->navigationHost().isModal(*view);
 }
 
 // ---- Domob ----
@@ -269,11 +280,18 @@ void YijifenWallStandIn::loadView() {
   std::weak_ptr<YijifenWallStandIn> weak = std::static_pointer_cast<YijifenWallStandIn>(shared_from_this());
   screen_ = makeScreen("Yijifen", settings_->developerId, [weak] {
     auto self = weak.lock();
-    if (!self || !self->presentingViewController()) return;
+    auto hold = self ? self->releaseShown() : nullptr;
+    if (!hold) return;
     self->reportClosed();
-    self->dismissViewControllerAnimated(true, nullptr);
+    takeOff(*self);
   });
   setView(screen_->view());
+}
+
+void YijifenWallStandIn::viewDidAppear(bool) {
+  // Presented by the page, which may be popped before the person closes it.
+  if (presentingViewController())
+    keepWhileShown(std::static_pointer_cast<YijifenWallStandIn>(shared_from_this()));
 }
 
 void YijifenWallStandIn::reportClosed() {
@@ -400,10 +418,15 @@ std::shared_ptr<View> LimeiAdViewStandIn::view() {
   return screen_->view();
 }
 
-void LimeiAdViewStandIn::displayContent() { note(name_ + ".displayContent"); }
+void LimeiAdViewStandIn::displayContent() {
+  note(name_ + ".displayContent");
+  // Laid where its listener put it, the ad stays until it is dismissed.
+  if (onScreen()) keepWhileShown(shared_from_this());
+}
 
 void LimeiAdViewStandIn::reportDismissed() {
   auto keep = shared_from_this();
+  auto hold = releaseShown();
   if (auto d = delegate_.lock()) d->limeiAdViewDidDismiss(*this);
   // The ad's display goes, wherever it was laid.
   if (screen_ && screen_->isViewLoaded()) screen_->view()->removeFromSuperview();
@@ -493,9 +516,16 @@ void WinadsWallStandIn::loadView() {
   // Nothing to report: the page presented the wall and the wall dismisses itself.
   screen_ = makeScreen("Winads", userId_, [weak] {
     auto self = weak.lock();
-    if (self && self->presentingViewController()) self->dismissModalViewControllerAnimated(true);
+    auto hold = self ? self->releaseShown() : nullptr;
+    if (hold) takeOff(*self);
   });
   setView(screen_->view());
+}
+
+void WinadsWallStandIn::viewDidAppear(bool) {
+  // Presented by the page, which may be popped before the person closes it.
+  if (presentingViewController())
+    keepWhileShown(std::static_pointer_cast<WinadsWallStandIn>(shared_from_this()));
 }
 
 // ---- Adwo ----

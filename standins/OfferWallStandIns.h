@@ -50,7 +50,8 @@ class StandInWall {
   void close() {
     if (screen_) screen_->trigger("close");
   }
-  // Whether the screen is presented or laid over a view now.
+  // Whether the screen is presented, a layer over the window, or laid over a
+  // view now.
   bool onScreen() const;
 
  protected:
@@ -74,10 +75,21 @@ class StandInWall {
   // screen away the way it came.
   void showScreen(std::weak_ptr<StandInWall> self, const std::string& network, const OptionalText& userId,
                   Placement where, std::function<void(StandInWall&)> closeReports);
+  // From now until its close, the wall keeps itself alive, as a real client's
+  // wall on screen does: the page that prepared it may drop or replace it
+  // meanwhile, and the person must still be able to close it.
+  void keepWhileShown(std::shared_ptr<StandInWall> self) { shownSelf_ = std::move(self); }
+  // Lets go of that hold once the close is over.
+  std::shared_ptr<StandInWall> releaseShown() { return std::move(shownSelf_); }
+  // Takes a screen off wherever it is: from its presenter, or, when that has
+  // gone meanwhile, off the window's layers, or off the view it lies on.
+  static void takeOff(ViewController& screen);
 
   std::shared_ptr<StandInWallRecord> record_;
   std::shared_ptr<StandInScreen> screen_;
-  bool overWindow_ = false;
+
+ private:
+  std::shared_ptr<StandInWall> shownSelf_;
 };
 
 class DomobWallStandIn : public DomobOfferWall,
@@ -173,6 +185,7 @@ class YijifenWallStandIn : public YijifenWall, public StandInWall {
                      std::shared_ptr<YijifenSettingsStandIn> settings);
   void setDelegate(std::weak_ptr<YijifenWallDelegate> delegate) override;
   void loadView() override;
+  void viewDidAppear(bool animated) override;
   void reportClosed();
 
  private:
@@ -283,6 +296,7 @@ class WinadsWallStandIn : public WinadsWall, public StandInWall {
   void initWithViewController(std::weak_ptr<WinadsDelegate> delegate) override;
   void setUserId(const OptionalText& userId) override;
   void loadView() override;
+  void viewDidAppear(bool animated) override;
 
  private:
   std::string name_;

@@ -16,7 +16,7 @@ void StandInModal::show(StandInContent content, std::function<void(const std::st
 
 void StandInModal::close() {
   if (!screen_) return;
-  platform().ui->navigationHost().dismissModal(true);
+  platform().ui->navigationHost().dismissModal(*screen_->view(), true);
   // The screen may be the caller, still running its action: it goes later.
   platform().main->async([old = std::move(screen_)] {});
   screen_.reset();

@@ -107,8 +107,31 @@ class StandInScreen::ActionLinks : public WebViewDelegate {
   std::shared_ptr<MainQueue> main_;
 };
 
+namespace {
+
+// What a screen's page is left with once the screen has gone while something
+// still draws its view: its buttons and keys lead nowhere, and nothing else
+// loads in it either.
+class NoWayOut : public WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest&, NavigationType) override {
+    return false;
+  }
+  void webViewDidStartLoad(WebView&) override {}
+  void webViewDidFinishLoad(WebView&) override {}
+  void webViewDidFailLoadWithError(WebView&, const Error&) override {}
+};
+
+}  // namespace
+
 StandInScreen::StandInScreen(StandInContent content, std::function<void(const std::string&)> onAction)
     : content_(std::move(content)), onAction_(std::move(onAction)) {}
+
+StandInScreen::~StandInScreen() {
+  // A web view without a delegate would load the action addresses themselves.
+  static const auto noWayOut = std::make_shared<NoWayOut>();
+  if (webView_) webView_->setDelegate(noWayOut);
+}
 
 std::string StandInScreen::pageFor(const StandInContent& content, const std::string& pageTemplate) {
   std::string lines;

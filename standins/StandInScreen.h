@@ -34,6 +34,7 @@ class StandInScreen : public ViewController {
   static constexpr const char* kActionScheme = "standin-action";
 
   StandInScreen(StandInContent content, std::function<void(const std::string&)> onAction);
+  ~StandInScreen() override;
 
   const StandInContent& content() const { return content_; }
   // As if the person chose the action (tests and the desktop page both end

@@ -176,17 +176,27 @@ void StackWindow::presentModal(std::shared_ptr<View> view, bool animated) {
   focusFirstWithin(widget);
 }
 
-void StackWindow::dismissModal(bool animated) {
-  if (modals_.empty()) return;
-  Modal modal = modals_.back();
-  modals_.pop_back();
+void StackWindow::dismissModal(const View& view, bool animated) {
+  auto it =
+      std::find_if(modals_.begin(), modals_.end(), [&view](const Modal& m) { return m.view.get() == &view; });
+  if (it == modals_.end()) return;
+  const bool wasTop = std::next(it) == modals_.end();
+  Modal modal = *it;
+  modals_.erase(it);
   leavingModals_.push_back(modal);
   gtk_revealer_set_transition_duration(modal.layer, animated ? kModalMilliseconds : 0);
   gtk_revealer_set_reveal_child(modal.layer, FALSE);
   if (!animated || !gtk_widget_get_mapped(GTK_WIDGET(modal.layer))) dropModal(modal.layer);
+  // A layer that was under another leaves the keyboard where it is.
+  if (!wasTop) return;
   GtkWidget* below = modals_.empty() ? (pages_.empty() ? nullptr : widgetOf(*pages_.back()))
                                      : widgetOf(*modals_.back().view);
   if (below) focusFirstWithin(below);
+}
+
+bool StackWindow::isModal(const View& view) const {
+  return std::any_of(modals_.begin(), modals_.end(),
+                     [&view](const Modal& m) { return m.view.get() == &view; });
 }
 
 void StackWindow::onLayerRevealed(GObject* object, GParamSpec*, gpointer data) {

@@ -48,7 +48,8 @@ class StackWindow : public NavigationHost {
   void setNavigationBarHidden(bool hidden, bool animated) override;
   void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
   void presentModal(std::shared_ptr<View> view, bool animated) override;
-  void dismissModal(bool animated) override;
+  void dismissModal(const View& view, bool animated) override;
+  bool isModal(const View& view) const override;
 
  private:
   struct Modal {

@@ -140,9 +140,15 @@ void TestNavigationHost::presentModal(std::shared_ptr<View> view, bool animated)
   events.push_back(animated ? "present animated" : "present");
 }
 
-void TestNavigationHost::dismissModal(bool animated) {
-  if (!modals.empty()) modals.pop_back();
+void TestNavigationHost::dismissModal(const View& view, bool animated) {
+  auto it = std::find_if(modals.begin(), modals.end(), [&view](const auto& m) { return m.get() == &view; });
+  if (it == modals.end()) return;
+  modals.erase(it);
   events.push_back(animated ? "dismiss animated" : "dismiss");
+}
+
+bool TestNavigationHost::isModal(const View& view) const {
+  return std::any_of(modals.begin(), modals.end(), [&view](const auto& m) { return m.get() == &view; });
 }
 
 void TestNavigationHost::showNavigationItem(const NavigationItem& item, bool) {

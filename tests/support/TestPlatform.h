@@ -10,8 +10,8 @@
 
 #include "app/Process.h"
 #include "platform/Platform.h"
-#include "standins/StandInQQAndWeixin.h"
 #include "standins/OfferWallStandIns.h"
+#include "standins/StandInQQAndWeixin.h"
 #include "standins/StatisticsReporterStandIn.h"
 #include "tests/support/ManualRunLoop.h"
 
@@ -166,7 +166,8 @@ class TestNavigationHost : public NavigationHost {
   void setNavigationBarHidden(bool hidden, bool animated) override;
   void showNavigationItem(const NavigationItem& item, bool canGoBack) override;
   void presentModal(std::shared_ptr<View> view, bool animated) override;
-  void dismissModal(bool animated) override;
+  void dismissModal(const View& view, bool animated) override;
+  bool isModal(const View& view) const override;
 
   TestNavigationBar bar;
   std::optional<Color> windowBackground;

@@ -124,11 +124,21 @@ TEST(StandInScreen, TriggerRunsTheActionOnceAndOnlyForOfferedIds) {
 TEST(StandInScreen, ActionPendingWhenTheScreenGoesIsDropped) {
   ScreenFixture f;
   f.web().navigate("standin-action:close", NavigationType::LinkClicked);
+  // Whatever still draws the screen's page (a view it was laid on) keeps it.
+  auto drawn = f.screen->webView();
   std::weak_ptr<StandInScreen> weak = f.screen;
   f.screen.reset();
   EXPECT_TRUE(weak.expired()) << "the screen's web view delegate does not keep it";
   f.p.t.loop->runUntilIdle();
   EXPECT_TRUE(f.chosen.empty());
+
+  // Its buttons and keys still lead nowhere: the page never loads its own
+  // action addresses, nor anything else.
+  auto& web = static_cast<TestWebView&>(*drawn);
+  const auto loads = web.loads.size();
+  for (const char* url : {"standin-action:close", "http://127.0.0.1:1/elsewhere"})
+    EXPECT_FALSE(web.navigate(url, NavigationType::LinkClicked)) << url;
+  EXPECT_EQ(web.loads.size(), loads);
 }
 
 // The way a stand-in uses it: presented from a page, closed by its own action.
