@@ -171,6 +171,12 @@ void collectEngines(GtkWidget* widget, std::vector<WebKitWebView*>& out) {
 }
 }  // namespace
 
+std::vector<WebKitWebView*> drawnEngines(GtkWidget* root) {
+  std::vector<WebKitWebView*> engines;
+  collectEngines(root, engines);
+  return engines;
+}
+
 // A stand-in's page once it is whole: its keys work from then on.
 constexpr const char* kIsStandInShown =
     "document.readyState === 'complete' && document.querySelector('a[href^=\"standin-action:\"]') ? 'yes' : "

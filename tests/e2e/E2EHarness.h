@@ -127,6 +127,8 @@ void pressKey(GtkWidget* widget, guint keyval);
 // Runs JavaScript in an engine view and waits for its text result ("" when
 // the result is no text).
 std::string evaluateIn(WebKitWebView* view, const std::string& script);
+// Every engine view drawn under root, whatever it shows, in drawing order.
+std::vector<WebKitWebView*> drawnEngines(GtkWidget* root);
 // The engine views on screen under root that show a stand-in screen's page,
 // loaded whole, in drawing order (the top-most last).
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);

@@ -8,7 +8,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "app/FNRAppDelegate.h"
+#include "platform/NavigationController.h"
 #include "tests/e2e/E2EHarness.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk::e2e {
 namespace {
@@ -21,7 +24,7 @@ std::string sitePage(const std::string& path) {
 }
 
 class OfferWalls : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     // The page of walls is the home page and every pushed page, so that each
     // can ask for walls.
@@ -57,6 +60,10 @@ class OfferWalls : public testing::Test {
   }
   bool barEndsShown(bool shown) {
     return settlesOn([&] { return app->window().isBarShown() == shown; });
+  }
+  std::shared_ptr<PWKWebViewController> rootPage() {
+    auto nav = std::static_pointer_cast<FNRAppDelegate>(app->session().delegate())->mainNavigation();
+    return std::static_pointer_cast<PWKWebViewController>(nav->viewControllers().front());
   }
 
   ScratchHome home;
@@ -179,6 +186,51 @@ TEST_F(OfferWalls, QiandaozbRunsInThePageBeforeTheInterstitialShows) {
   EXPECT_EQ(app->js("document.getElementById('qiandao').textContent"), "2");
   pressKey(GTK_WIDGET(ad), GDK_KEY_Escape);
   ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
+}
+
+// The page prepares a wall again under the one on screen, as its timers and
+// reloads do: the one on screen still closes with Escape, and the page is seen
+// again. `prepared` reads the page's reference to what it prepares.
+void closesWithEscapeWhenPreparedAgain(OfferWalls& t, const std::string& key, const std::string& show,
+                                       const std::string& load,
+                                       const std::function<const void*(PWKWebViewController&)>& prepared) {
+  auto& app = *t.app;
+  app.tap(show + key);
+  WebKitWebView* wall = t.waitForStandIn();
+  ASSERT_TRUE(wall) << "the wall appears";
+  const void* shown = prepared(*t.rootPage());
+  ASSERT_TRUE(shown);
+
+  app.tap(load + key);
+  ASSERT_TRUE(waitFor([&] { return prepared(*t.rootPage()) != shown; })) << "the page prepared it again";
+  ASSERT_EQ(shownStandIns(t.window()), std::vector<WebKitWebView*>{wall}) << "still on screen";
+
+  pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
+  EXPECT_TRUE(waitFor([&] { return shownStandIns(t.window()).empty(); })) << "Escape closed it";
+  EXPECT_EQ(app.window().modalCount(), 0u);
+  // Nothing else drawn over it: not even a page of the engine's own.
+  EXPECT_TRUE(waitFor([&] {
+    return drawnEngines(t.window()) == std::vector<WebKitWebView*>{app.topWebView()->engineView()};
+  })) << "the page is seen again, alone";
+  EXPECT_TRUE(app.waitForDocument("/home/")) << "still itself";
+}
+
+TEST_F(OfferWalls, DomobPreparedAgainWhileShownStillClosesWithEscape) {
+  closesWithEscapeWhenPreparedAgain(
+      *this, "duomob", "#show-", "#load-",
+      [](PWKWebViewController& p) -> const void* { return p.vcDuomob().get(); });
+}
+
+TEST_F(OfferWalls, LimeiInterstitialPreloadedAgainWhileShownStillClosesWithEscape) {
+  // The ad is shown only once its request has made it ready.
+  app->tap("#preload-limei");
+  ASSERT_TRUE(waitFor([&] {
+    auto ad = rootPage()->vcLimeiInterstitial();
+    return ad && ad->isAdReady();
+  }));
+  closesWithEscapeWhenPreparedAgain(
+      *this, "limei", "#showint-", "#preload-",
+      [](PWKWebViewController& p) -> const void* { return p.vcLimeiInterstitial().get(); });
 }
 
 }  // namespace

@@ -200,6 +200,33 @@ TEST_F(StandInLayer, TheNextScreenReusesTheEngineViewButNotItsHistory) {
   EXPECT_EQ(chosen[0], "close");
 }
 
+// A screen presented over another since stays, with the keyboard, when the
+// one below it goes.
+TEST_F(StandInLayer, DismissingALowerScreenLeavesTheOneAboveIt) {
+  rootPage()->presentViewController(screen, false, nullptr);
+  ASSERT_TRUE(waitForScreenPage());
+  auto above = std::make_shared<StandInScreen>(
+      StandInContent{"上面", {}, {{"close", "关闭", StandInAction::Key::Escape}}},
+      [this](const std::string& id) { chosen.push_back("above " + id); });
+  navigation()->presentViewController(above, false, nullptr);
+  auto& aboveWeb = static_cast<gtk::DesktopWebView&>(*above->webView());
+  ASSERT_TRUE(waitFor([&] { return evaluate(aboveWeb, "document.title") == "上面"; }));
+  ASSERT_EQ(app->window().modalCount(), 2u);
+
+  screen->dismissViewControllerAnimated(false, nullptr);
+  ASSERT_TRUE(waitFor([&] { return gtk_widget_get_parent(screenWidget()) == nullptr; }))
+      << "the lower one goes";
+  EXPECT_EQ(app->window().modalCount(), 1u);
+  EXPECT_EQ(app->window().topModal(), above->view());
+  EXPECT_EQ(shownStandIns(GTK_WIDGET(app->window().window())),
+            (std::vector<WebKitWebView*>{aboveWeb.engineView()}));
+  EXPECT_EQ(gtk_window_get_focus(app->window().window()), GTK_WIDGET(aboveWeb.engineView()));
+  pressKey(GTK_WIDGET(aboveWeb.engineView()), GDK_KEY_Escape);
+  EXPECT_TRUE(waitFor([&] { return chosen == std::vector<std::string>{"above close"}; }));
+  above->dismissViewControllerAnimated(false, nullptr);
+  EXPECT_TRUE(waitFor([&] { return app->window().modalCount() == 0; }));
+}
+
 TEST_F(StandInLayer, OrientationFollowsTheWindowsShape) {
   auto device = app->session().process().platform().device;
   struct Case {
