@@ -70,6 +70,7 @@ wait_for "/beacon/onload?page=walls" 60 || fail "the page of walls did not open;
 
 total=$((15 * (rounds + 1)))
 second_presses=0
+second_names=()
 before=""
 for k in $(seq 1 "$total"); do
   wait_for "bench-wall?k=$k&state=shown" 30 || fail "no wall shown as show number $k"
@@ -81,9 +82,10 @@ for k in $(seq 1 "$total"); do
   sleep 0.3
   xdotool key --clearmodifiers Escape
   if ! wait_for "bench-wall?k=$k&state=closed" 3; then
-    # Now and then the engine drops the first key a freshly shown page gets; a
+    # A press that came before the wall's page was whole goes nowhere; a
     # person would press again, and so does this run (and counts it).
     second_presses=$((second_presses + 1))
+    second_names+=("$name")
     xdotool key --clearmodifiers Escape
     wait_for "bench-wall?k=$k&state=closed" 20 || fail "$name did not close"
   fi
@@ -120,4 +122,5 @@ echo "walls: PSS (app and WebKit processes, settled) before $(mib "$before_pss")
   "after $(mib "$after_pss") MiB: $ratio x $( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
 echo "walls: of which anonymous before $(mib "$before_anon") MiB, after $(mib "$after_anon") MiB: $anon_ratio x"
 echo "walls: closes that took a second Escape: $second_presses of $total"
+((second_presses == 0)) || printf '%s\n' "${second_names[@]}" | sort | uniq -c | sed 's/^ */walls:   /'
 ((within))

@@ -175,11 +175,15 @@
     }
     var rounds = Number(document.currentScript.dataset.rounds);
     // [show link, name, link tapped first, then waited for (ms)]: Adwo and
-    // PunchBox show a loaded wall, the Limei interstitial a ready one.
+    // PunchBox show a loaded wall, the Limei wall and interstitial a ready ad.
+    // A Limei wall shown unloaded pushes its screen at once, but its ad is
+    // drawn only once its request has made it ready, a second later: the
+    // page's loss of the keyboard would then come before there is a wall to
+    // close.
     var steps = [
       ['show-duomob', 'Domob'], ['show-youmi', 'YouMi'], ['show-dianru', 'DianRu'],
       ['show-waps', 'Waps'], ['show-yijifen', 'Yijifen'], ['show-miidi', 'Miidi'],
-      ['show-limei', 'Limei'], ['show-guomob', 'GuoMob'], ['show-baidu', 'Baidu'],
+      ['show-limei', 'Limei', 'load-limei', 1500], ['show-guomob', 'GuoMob'], ['show-baidu', 'Baidu'],
       ['show-winads', 'Winads'], ['show-adwo', 'Adwo', 'load-adwo', 500],
       ['show-cocounion', 'PunchBox', 'load-cocounion', 500], ['show-dianle', 'DianJoy'],
       ['showint-yijifen', 'Yijifen interstitial'],

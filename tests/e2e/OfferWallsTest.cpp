@@ -233,5 +233,38 @@ TEST_F(OfferWalls, LimeiInterstitialPreloadedAgainWhileShownStillClosesWithEscap
       [](PWKWebViewController& p) -> const void* { return p.vcLimeiInterstitial().get(); });
 }
 
+// A person presses Escape into the window, not into a widget: every wall and
+// interstitial takes the keyboard as it appears, the Limei wall too, whose ad
+// is drawn only once its request has made it ready, after its screen came.
+TEST_F(OfferWalls, EveryWallTakesTheKeyboardAsItAppears) {
+  struct Step {
+    const char* show;
+    const char* loadFirst;
+  } steps[] = {
+      {"#show-duomob", nullptr}, {"#show-youmi", nullptr},      {"#show-dianru", nullptr},
+      {"#show-waps", nullptr},   {"#show-yijifen", nullptr},    {"#show-miidi", nullptr},
+      {"#show-limei", nullptr},  {"#show-guomob", nullptr},     {"#show-baidu", nullptr},
+      {"#show-winads", nullptr}, {"#show-adwo", "#load-adwo"},  {"#show-cocounion", "#load-cocounion"},
+      {"#show-dianle", nullptr}, {"#showint-yijifen", nullptr}, {"#showint-limei", "#preload-limei"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.show);
+    if (step.loadFirst) app->tap(step.loadFirst);
+    if (std::string(step.show) == "#showint-limei") {
+      ASSERT_TRUE(waitFor([&] {
+        auto ad = rootPage()->vcLimeiInterstitial();
+        return ad && ad->isAdReady();
+      }));
+    }
+    app->tap(step.show);
+    WebKitWebView* wall = waitForStandIn();
+    ASSERT_TRUE(wall) << "it appears";
+    EXPECT_EQ(gtk_window_get_focus(app->window().window()), GTK_WIDGET(wall)) << "with the keyboard";
+    pressKey(window(), GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }))
+        << "Escape into the window closed it";
+    ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 1 && app->window().modalCount() == 0; }));
+  }
+}
+
 }  // namespace
 }  // namespace pwk::e2e
