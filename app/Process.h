@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -38,6 +39,9 @@ class Process {
   // Made by the first Yijifen interstitial preparation that has a frame for the
   // orientation; never replaced.
   std::shared_ptr<YijifenInterstitial> gYijifenInterstitial;
+  // What the outside clients keep alive while it is on screen, until the
+  // person closes it, whoever else lets go of it meanwhile.
+  std::vector<std::shared_ptr<void>> shownByClients;
 
  private:
   Platform platform_;

@@ -95,6 +95,22 @@ void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string&
   }
 }
 
+void StandInWall::keepWhileShown(std::shared_ptr<StandInWall> self) {
+  if (!self) return;
+  auto& held = Process::current().shownByClients;
+  if (std::find(held.begin(), held.end(), self) == held.end()) held.push_back(std::move(self));
+}
+
+std::shared_ptr<StandInWall> StandInWall::releaseShown() {
+  auto& held = Process::current().shownByClients;
+  const void* me = this;
+  auto it = std::find_if(held.begin(), held.end(), [me](const auto& h) { return h.get() == me; });
+  if (it == held.end()) return nullptr;
+  auto self = std::static_pointer_cast<StandInWall>(*it);
+  held.erase(it);
+  return self;
+}
+
 void StandInWall::takeOff(ViewController& screen) {
   if (screen.presentingViewController()) {
     screen.dismissViewControllerAnimated(true, nullptr);
@@ -280,8 +296,9 @@ void YijifenWallStandIn::loadView() {
   std::weak_ptr<YijifenWallStandIn> weak = std::static_pointer_cast<YijifenWallStandIn>(shared_from_this());
   screen_ = makeScreen("Yijifen", settings_->developerId, [weak] {
     auto self = weak.lock();
-    auto hold = self ? self->releaseShown() : nullptr;
-    if (!hold) return;
+    if (!self) return;
+    auto hold = self->releaseShown();
+    if (!hold && !self->presentingViewController()) return;
     self->reportClosed();
     takeOff(*self);
   });
@@ -516,8 +533,9 @@ void WinadsWallStandIn::loadView() {
   // Nothing to report: the page presented the wall and the wall dismisses itself.
   screen_ = makeScreen("Winads", userId_, [weak] {
     auto self = weak.lock();
-    auto hold = self ? self->releaseShown() : nullptr;
-    if (hold) takeOff(*self);
+    if (!self) return;
+    auto hold = self->releaseShown();
+    if (hold || self->presentingViewController()) takeOff(*self);
   });
   setView(screen_->view());
 }

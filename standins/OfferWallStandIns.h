@@ -75,21 +75,19 @@ class StandInWall {
   // screen away the way it came.
   void showScreen(std::weak_ptr<StandInWall> self, const std::string& network, const OptionalText& userId,
                   Placement where, std::function<void(StandInWall&)> closeReports);
-  // From now until its close, the wall keeps itself alive, as a real client's
-  // wall on screen does: the page that prepared it may drop or replace it
-  // meanwhile, and the person must still be able to close it.
-  void keepWhileShown(std::shared_ptr<StandInWall> self) { shownSelf_ = std::move(self); }
-  // Lets go of that hold once the close is over.
-  std::shared_ptr<StandInWall> releaseShown() { return std::move(shownSelf_); }
+  // From now until its close, the wall stays alive, as a real client's wall
+  // on screen does: the page that prepared it may drop or replace it
+  // meanwhile, and the person must still be able to close it. The process
+  // holds it, so that one never closed goes with the process.
+  static void keepWhileShown(std::shared_ptr<StandInWall> self);
+  // Lets go of that hold; what it returns keeps the wall until the close is over.
+  std::shared_ptr<StandInWall> releaseShown();
   // Takes a screen off wherever it is: from its presenter, or, when that has
   // gone meanwhile, off the window's layers, or off the view it lies on.
   static void takeOff(ViewController& screen);
 
   std::shared_ptr<StandInWallRecord> record_;
   std::shared_ptr<StandInScreen> screen_;
-
- private:
-  std::shared_ptr<StandInWall> shownSelf_;
 };
 
 class DomobWallStandIn : public DomobOfferWall,
