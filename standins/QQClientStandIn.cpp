@@ -51,7 +51,7 @@ class QQClientStandIn::Client : public QQLoginClient {
   bool getUserInfo() override {
     auto owner = owner_.lock();
     if (!owner) return false;
-    owner->calls.push_back("getUserInfo");
+    owner->note("getUserInfo");
     owner->answerProfile(*this);
     return true;
   }
@@ -61,8 +61,8 @@ class QQClientStandIn::Client : public QQLoginClient {
 
  private:
   friend class QQClientStandIn;
-  void record(const std::string& call) {
-    if (auto owner = owner_.lock()) owner->calls.push_back(call);
+  void record(std::string call) {
+    if (auto owner = owner_.lock()) owner->note(std::move(call));
   }
 
   std::weak_ptr<QQClientStandIn> owner_;
@@ -74,6 +74,10 @@ class QQClientStandIn::Client : public QQLoginClient {
 
 QQClientStandIn::QQClientStandIn(std::string appId) : appId_(std::move(appId)) {}
 
+void QQClientStandIn::note(std::string call) {
+  if (keepRecord) calls.push_back(std::move(call));
+}
+
 nlohmann::json QQClientStandIn::sampleProfile() {
   return {{"nickname", "小企鹅"},
           {"gender", "男"},
@@ -83,14 +87,14 @@ nlohmann::json QQClientStandIn::sampleProfile() {
 
 std::shared_ptr<QQLoginClient> QQClientStandIn::makeLoginClient(const std::string& appId,
                                                                 std::weak_ptr<QQSessionListener> listener) {
-  calls.push_back("makeLoginClient " + appId);
+  note("makeLoginClient " + appId);
   auto client = std::make_shared<Client>(weak_from_this(), std::move(listener));
   latestClient_ = client;
   return client;
 }
 
 void QQClientStandIn::authorize(Client&, const std::vector<std::string>& permissions, bool inSafari) {
-  calls.push_back("authorize " + joined(permissions, ",") + (inSafari ? " inSafari" : ""));
+  note("authorize " + joined(permissions, ",") + (inSafari ? " inSafari" : ""));
   switch (signIn) {
     case SignIn::Screen: {
       StandInContent content{"QQ 登录",
@@ -144,13 +148,13 @@ void QQClientStandIn::answerProfile(Client& client) {
 }
 
 bool QQClientStandIn::canHandleOpenURL(const std::string& url) {
-  calls.push_back("canHandleOpenURL " + url);
+  note("canHandleOpenURL " + url);
   auto parsed = URL::parse(url);
   return parsed && lowercased(parsed->scheme) == returnScheme() && parsed->host == "login";
 }
 
 bool QQClientStandIn::handleOpenURL(const std::string& url) {
-  calls.push_back("handleOpenURL " + url);
+  note("handleOpenURL " + url);
   auto parsed = URL::parse(url);
   if (!parsed || lowercased(parsed->scheme) != returnScheme() || parsed->host != "login") return false;
   auto client = latestClient_.lock();
@@ -174,7 +178,7 @@ bool QQClientStandIn::handleOpenURL(const std::string& url) {
 }
 
 bool QQClientStandIn::handleOpenURL(const std::string& url, QQMessageListener& listener) {
-  calls.push_back("message handleOpenURL " + url);
+  note("message handleOpenURL " + url);
   auto parsed = URL::parse(url);
   if (!parsed || lowercased(parsed->scheme) != returnScheme()) return false;
   if (parsed->host == "share") {
@@ -190,8 +194,8 @@ bool QQClientStandIn::handleOpenURL(const std::string& url, QQMessageListener& l
 }
 
 int QQClientStandIn::sendReqToQZone(const QQNewsItem& news) {
-  calls.push_back("sendReqToQZone " + news.url.value_or("(none)") + " | " + news.title + " | " +
-                  news.description + " | " + news.previewImageURL.value_or("(none)"));
+  note("sendReqToQZone " + news.url.value_or("(none)") + " | " + news.title + " | " + news.description +
+       " | " + news.previewImageURL.value_or("(none)"));
   StandInContent content{
       "分享到QQ空间",
       {"链接：" + news.url.value_or(""), "标题：" + news.title, "描述：" + news.description,
@@ -208,7 +212,7 @@ int QQClientStandIn::sendReqToQZone(const QQNewsItem& news) {
 }
 
 void QQClientStandIn::sendReturnURL(const std::string& url) {
-  calls.push_back("return " + url);
+  note("return " + url);
   if (auto entry = platform().urlEntry) entry->openURL(url, kSourceApplication);
 }
 

@@ -12,12 +12,12 @@
 namespace pwk {
 
 // Stands in for the QQ client (login client and message interface), which has
-// no Linux version. It records every call, in order, in `calls`. A sign-in
-// shows a stand-in sign-in screen; a QQ-zone share shows a share sheet. What
-// the person chooses comes back as the phone's QQ app would send it: a return
-// URL of the scheme "tencent<app id>" opened through the platform's URL entry,
-// which the app routes back here (handleOpenURL), and only then does the
-// listener hear of it:
+// no Linux version. Unless told to keep no record, it records every call, in
+// order, in `calls`. A sign-in shows a stand-in sign-in screen; a QQ-zone share
+// shows a share sheet. What the person chooses comes back as the phone's QQ
+// app would send it: a return URL of the scheme "tencent<app id>" opened
+// through the platform's URL entry, which the app routes back here
+// (handleOpenURL), and only then does the listener hear of it:
 //   tencent<id>://login?result=approved&access_token=..&openid=..&expires_in=86400
 //   tencent<id>://login?result=cancelled | failed | nonetwork
 //   tencent<id>://share?result=0 (sent) | -4 (cancelled)
@@ -48,6 +48,9 @@ class QQClientStandIn : public QQLoginService,
   std::shared_ptr<StandInScreen> screen() const { return modal_.screen(); }
 
   std::vector<std::string> calls;
+  // Whether calls are recorded. Tests read them; the desktop app has no reader,
+  // and there a record would hold every token for as long as the app runs.
+  bool keepRecord = true;
   SignIn signIn = SignIn::Screen;
   // What an approved sign-in yields.
   std::string accessToken = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
@@ -64,6 +67,7 @@ class QQClientStandIn : public QQLoginService,
   class Client;
   friend class Client;
 
+  void note(std::string call);
   void authorize(Client& client, const std::vector<std::string>& permissions, bool inSafari);
   void answerProfile(Client& client);
   void sendReturnURL(const std::string& url);

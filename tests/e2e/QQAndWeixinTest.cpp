@@ -40,6 +40,12 @@ class QQAndWeixin : public testing::Test {
 
   QQClientStandIn& qq() { return *app->session().platform().qqAndWeixin().qq; }
   WeixinClientStandIn& weixin() { return *app->session().platform().qqAndWeixin().weixin; }
+  // The desktop's stand-ins keep no record of their calls: a test that reads
+  // them asks for one.
+  void keepRecords() {
+    qq().keepRecord = true;
+    weixin().keepRecord = true;
+  }
   GtkWidget* window() { return GTK_WIDGET(app->window().window()); }
 
   // Waits for the screen to be on show with its page drawn, and returns the
@@ -160,6 +166,7 @@ TEST_F(QQAndWeixin, ACancelledQQLoginCallsNothingInThePage) {
 }
 
 TEST_F(QQAndWeixin, SharesReachTheStandInsWithTheDecodedValues) {
+  keepRecords();
   // QQ zone: without a session the share signs in first, then shows its sheet.
   app->tap("#zone");
   waitForQQScreen();
@@ -200,6 +207,31 @@ TEST_F(QQAndWeixin, SharesReachTheStandInsWithTheDecodedValues) {
   answer(weixin().screen(), GDK_KEY_Return);
   // Nothing of this reached the page's login function.
   EXPECT_TRUE(pageCalls().empty());
+}
+
+// The desktop installs the QQ and WeChat stand-ins to keep no record, as it
+// does the walls': nothing reads one there, and the QQ one would hold every
+// token for as long as the app runs.
+TEST_F(QQAndWeixin, TheStandInsAsTheDesktopInstallsThemKeepNoRecord) {
+  app->tap("#login");
+  waitForQQScreen();
+  press(qq().screen(), GDK_KEY_Return);
+  ASSERT_TRUE(watchStatus([&] { return pageCalls().size() == 1; })) << "appqqapplogin was not called";
+  ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
+  // A share with the session just made: the sheet at once.
+  app->tap("#zone");
+  waitForQQScreen();
+  answer(qq().screen(), GDK_KEY_Return);
+  app->tap("#wx");
+  ASSERT_TRUE(waitFor([&] { return weixin().screen() != nullptr; })) << "no WeChat sheet";
+  waitForScreen(weixin().screen());
+  answer(weixin().screen(), GDK_KEY_Escape);
+
+  EXPECT_TRUE(qq().calls.empty()) << testing::PrintToString(qq().calls);
+  EXPECT_TRUE(weixin().calls.empty()) << testing::PrintToString(weixin().calls);
+  EXPECT_TRUE(weixin().registeredAppIds.empty());
+  EXPECT_TRUE(weixin().sentRequests.empty());
+  EXPECT_TRUE(weixin().sentAnswers.empty());
 }
 
 }  // namespace
