@@ -83,6 +83,55 @@ TEST_F(Bridge, SuccessWithAnEmptyBackURLStillEvaluatesTheScript) {
   EXPECT_EQ(test::scriptCallArguments(web().scripts[0], "appqqapplogin")->at(1), "");
 }
 
+// The login script carries the access token. A service page may move in place
+// to another document while the person signs in: the script goes only to a
+// document that may use the bridge, by the same decision and the same reading
+// of the committed document as the bridge's.
+TEST_F(Bridge, TheLoginScriptReachesOnlyADocumentThatMayUseTheBridge) {
+  struct Case {
+    const char* what;
+    std::string document;
+    bool given;
+  };
+  const std::string service = config::serviceOrigin();
+  const Case cases[] = {
+      {"another page of the service", service + "/task/?id=3#top", true},
+      {"a page of the bundle", "file:///bundle/login.html", true},
+      {"another origin", "http://elsewhere.example/steal.html", false},
+      {"the service's host on another port", service + ":8080/home/", false},
+      {"the service's host over https", "https" + service.substr(service.find(':')) + "/home/", false},
+      {"a host that only begins like the service's", service + ".evil.example/", false},
+      {"about:blank", "about:blank", false},
+      {"a data page", "data:text/html,<b>x</b>", false},
+      {"a file outside the bundle", "file:///tmp/bundle/login.html", false},
+      {"a path that leaves the bundle", "file:///bundle/../tmp/x.html", false},
+      {"nothing committed", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    web().scripts.clear();
+    const auto lines = app.t.log->lines.size();
+    tap("pwkcallback://qqlogin?bkurl=b");
+    ASSERT_TRUE(qq().screen());
+    web().mainDocument = c.document;
+    qq().screen()->trigger("approve");
+    app.t.loop->runUntilIdle();
+    app.t.loop->advance(2);
+    if (c.given) {
+      ASSERT_EQ(web().scripts.size(), 1u);
+      EXPECT_EQ(web().scripts[0].rfind("appqqapplogin(", 0), 0u);
+      EXPECT_EQ(app.t.log->lines.size(), lines);
+    } else {
+      EXPECT_TRUE(web().scripts.empty()) << "evaluated in " << c.document;
+      ASSERT_EQ(app.t.log->lines.size(), lines + 1) << "one line is logged";
+      EXPECT_NE(app.t.log->lines.back().find("login script"), std::string::npos) << app.t.log->lines.back();
+    }
+  }
+  for (const auto& line : app.t.log->lines) EXPECT_EQ(line.find(qq().accessToken), std::string::npos) << line;
+  // The person did sign in: the session is saved all the same.
+  EXPECT_EQ(app.t.keychain->items.at({"com.pellowick.pellowick", "QQToken"}), qq().accessToken);
+}
+
 TEST_F(Bridge, APagePoppedDuringItsLoginHearsNothing) {
   auto nav = app.delegate->mainNavigation();
   auto pushed = std::make_shared<PWKWebViewController>();
