@@ -1,10 +1,16 @@
 #include "standins/QQClientStandIn.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <random>
 
 #include "app/Process.h"
+#include "web/PWKCallbackURL.h"
 #include "web/URL.h"
 
 namespace pwk {
@@ -19,9 +25,70 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
   return out;
 }
 
+// 128 bits from the kernel's generator, as hexadecimal text: what no other
+// process can guess.
+std::string oneTimeValue() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (got < sizeof bytes) {
+    std::random_device device;
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xf];
+  }
+  return text;
+}
+
+// Takes as long for every text of the same length: how far a guess matched
+// must not show.
+bool sameValue(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+struct Approval {
+  std::string token;
+  std::string openId;
+  long long seconds = 0;
+};
+
+// What an approval grants, only when all of it reads: a token and an open id
+// that decode and are not empty, and an expiry of whole seconds, more than none.
+std::optional<Approval> readApproval(const std::string& url) {
+  const PWKCallbackURL parsed(url);
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto raw = parsed.getParamNamed(key);
+    auto decoded = raw ? URLDecodedString(*raw) : std::nullopt;
+    if (!decoded || decoded->empty()) return std::nullopt;
+    return decoded;
+  };
+  auto token = text("access_token"), openId = text("openid");
+  auto expiry = parsed.getParamNamed("expires_in");
+  if (!token || !openId || !expiry) return std::nullopt;
+  long long seconds = 0;
+  const char* end = expiry->data() + expiry->size();
+  auto [stop, error] = std::from_chars(expiry->data(), end, seconds);
+  if (error != std::errc() || stop != end || seconds <= 0) return std::nullopt;
+  return Approval{*token, *openId, seconds};
+}
+
 }  // namespace
 
-class QQClientStandIn::Client : public QQLoginClient {
+class QQClientStandIn::Client : public QQLoginClient, public std::enable_shared_from_this<Client> {
  public:
   Client(std::weak_ptr<QQClientStandIn> owner, std::weak_ptr<QQSessionListener> listener)
       : owner_(std::move(owner)), listener_(std::move(listener)) {}
@@ -88,13 +155,14 @@ nlohmann::json QQClientStandIn::sampleProfile() {
 std::shared_ptr<QQLoginClient> QQClientStandIn::makeLoginClient(const std::string& appId,
                                                                 std::weak_ptr<QQSessionListener> listener) {
   note("makeLoginClient " + appId);
-  auto client = std::make_shared<Client>(weak_from_this(), std::move(listener));
-  latestClient_ = client;
-  return client;
+  return std::make_shared<Client>(weak_from_this(), std::move(listener));
 }
 
-void QQClientStandIn::authorize(Client&, const std::vector<std::string>& permissions, bool inSafari) {
+void QQClientStandIn::authorize(Client& client, const std::vector<std::string>& permissions, bool inSafari) {
   note("authorize " + joined(permissions, ",") + (inSafari ? " inSafari" : ""));
+  // A new sign-in: an earlier one's answer no longer counts.
+  waiting_ = WaitingSignIn{oneTimeValue(), client.weak_from_this()};
+  const std::string value = waiting_->value;
   switch (signIn) {
     case SignIn::Screen: {
       StandInContent content{"QQ 登录",
@@ -102,33 +170,33 @@ void QQClientStandIn::authorize(Client&, const std::vector<std::string>& permiss
                              {{"approve", "授权并登录", StandInAction::Key::Enter},
                               {"cancel", "取消", StandInAction::Key::Escape}}};
       std::weak_ptr<QQClientStandIn> weak = weak_from_this();
-      modal_.show(std::move(content), [weak](const std::string& action) {
+      modal_.show(std::move(content), [weak, value](const std::string& action) {
         auto self = weak.lock();
         if (!self) return;
         self->modal_.close();
-        self->sendReturnURL(self->loginURL(action == "approve" ? "approved" : "cancelled"));
+        self->sendReturnURL(self->loginURL(value, action == "approve" ? "approved" : "cancelled"));
       });
       break;
     }
     case SignIn::Approve:
-      sendReturnURL(loginURL("approved"));
+      sendReturnURL(loginURL(value, "approved"));
       break;
     case SignIn::Cancel:
-      sendReturnURL(loginURL("cancelled"));
+      sendReturnURL(loginURL(value, "cancelled"));
       break;
     case SignIn::Fail:
-      sendReturnURL(loginURL("failed"));
+      sendReturnURL(loginURL(value, "failed"));
       break;
     case SignIn::NoNetwork:
-      sendReturnURL(loginURL("nonetwork"));
+      sendReturnURL(loginURL(value, "nonetwork"));
       break;
     case SignIn::NeverAnswer:
       break;
   }
 }
 
-std::string QQClientStandIn::loginURL(const std::string& result) const {
-  std::string url = returnScheme() + "://login?result=" + result;
+std::string QQClientStandIn::loginURL(const std::string& value, const std::string& result) const {
+  std::string url = returnScheme() + "://login?state=" + value + "&result=" + result;
   if (result == "approved") {
     url += "&access_token=" + percentEncoded(accessToken, kUnreservedMarks) +
            "&openid=" + percentEncoded(openId, kUnreservedMarks) +
@@ -157,15 +225,28 @@ bool QQClientStandIn::handleOpenURL(const std::string& url) {
   note("handleOpenURL " + url);
   auto parsed = URL::parse(url);
   if (!parsed || lowercased(parsed->scheme) != returnScheme() || parsed->host != "login") return false;
-  auto client = latestClient_.lock();
+  // Any local process can open a URL of this scheme: only the answer of the
+  // sign-in that waits for one counts, and only once.
+  const auto value = PWKCallbackURL(url).getParamNamed("state");
+  if (!waiting_ || !value || !sameValue(*value, waiting_->value)) {
+    platform().log->write("QQ login return URL refused: no sign-in waits for it");
+    return false;
+  }
+  auto client = waiting_->client.lock();
+  waiting_.reset();
   auto listener = client ? client->listener() : nullptr;
   if (!listener) return false;
   const std::string result = returnURLParam(url, "result");
   if (result == "approved") {
-    client->token_ = returnURLParam(url, "access_token");
-    client->openId_ = returnURLParam(url, "openid");
-    const double seconds = std::strtod(returnURLParam(url, "expires_in").c_str(), nullptr);
-    client->expiration_ = platform().clock->now() + seconds;
+    auto approval = readApproval(url);
+    if (!approval) {
+      platform().log->write("QQ login failed: its approval has no readable access token, open id or expiry");
+      listener->qqLoginFailed(false);
+      return true;
+    }
+    client->token_ = std::move(approval->token);
+    client->openId_ = std::move(approval->openId);
+    client->expiration_ = platform().clock->now() + static_cast<double>(approval->seconds);
     listener->qqLoginSucceeded();
   } else if (result == "cancelled") {
     listener->qqLoginFailed(true);
