@@ -1,10 +1,16 @@
 #include "standins/QQClientStandIn.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <random>
 
 #include "app/Process.h"
+#include "web/PWKCallbackURL.h"
 #include "web/URL.h"
 
 namespace pwk {
@@ -19,9 +25,70 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
   return out;
 }
 
+// 128 bits from the kernel's generator, as hexadecimal text: what no other
+// process can guess.
+std::string oneTimeValue() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (got < sizeof bytes) {
+    std::random_device device;
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xf];
+  }
+  return text;
+}
+
+// Takes as long for every text of the same length: how far a guess matched
+// must not show.
+bool sameValue(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+struct Approval {
+  std::string token;
+  std::string openId;
+  long long seconds = 0;
+};
+
+// What an approval grants, only when all of it reads: a token and an open id
+// that decode and are not empty, and an expiry of whole seconds, more than none.
+std::optional<Approval> readApproval(const std::string& url) {
+  const PWKCallbackURL parsed(url);
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto raw = parsed.getParamNamed(key);
+    auto decoded = raw ? URLDecodedString(*raw) : std::nullopt;
+    if (!decoded || decoded->empty()) return std::nullopt;
+    return decoded;
+  };
+  auto token = text("access_token"), openId = text("openid");
+  auto expiry = parsed.getParamNamed("expires_in");
+  if (!token || !openId || !expiry) return std::nullopt;
+  long long seconds = 0;
+  const char* end = expiry->data() + expiry->size();
+  auto [stop, error] = std::from_chars(expiry->data(), end, seconds);
+  if (error != std::errc() || stop != end || seconds <= 0) return std::nullopt;
+  return Approval{*token, *openId, seconds};
+}
+
 }  // namespace
 
-class QQClientStandIn::Client : public QQLoginClient {
+class QQClientStandIn::Client : public QQLoginClient, public std::enable_shared_from_this<Client> {
  public:
   Client(std::weak_ptr<QQClientStandIn> owner, std::weak_ptr<QQSessionListener> listener)
       : owner_(std::move(owner)), listener_(std::move(listener)) {}
@@ -51,7 +118,7 @@ class QQClientStandIn::Client : public QQLoginClient {
   bool getUserInfo() override {
     auto owner = owner_.lock();
     if (!owner) return false;
-    owner->calls.push_back("getUserInfo");
+    owner->note("getUserInfo");
     owner->answerProfile(*this);
     return true;
   }
@@ -61,8 +128,8 @@ class QQClientStandIn::Client : public QQLoginClient {
 
  private:
   friend class QQClientStandIn;
-  void record(const std::string& call) {
-    if (auto owner = owner_.lock()) owner->calls.push_back(call);
+  void record(std::string call) {
+    if (auto owner = owner_.lock()) owner->note(std::move(call));
   }
 
   std::weak_ptr<QQClientStandIn> owner_;
@@ -74,6 +141,10 @@ class QQClientStandIn::Client : public QQLoginClient {
 
 QQClientStandIn::QQClientStandIn(std::string appId) : appId_(std::move(appId)) {}
 
+void QQClientStandIn::note(std::string call) {
+  if (keepRecord) calls.push_back(std::move(call));
+}
+
 nlohmann::json QQClientStandIn::sampleProfile() {
   return {{"nickname", "小企鹅"},
           {"gender", "男"},
@@ -83,14 +154,15 @@ nlohmann::json QQClientStandIn::sampleProfile() {
 
 std::shared_ptr<QQLoginClient> QQClientStandIn::makeLoginClient(const std::string& appId,
                                                                 std::weak_ptr<QQSessionListener> listener) {
-  calls.push_back("makeLoginClient " + appId);
-  auto client = std::make_shared<Client>(weak_from_this(), std::move(listener));
-  latestClient_ = client;
-  return client;
+  note("makeLoginClient " + appId);
+  return std::make_shared<Client>(weak_from_this(), std::move(listener));
 }
 
-void QQClientStandIn::authorize(Client&, const std::vector<std::string>& permissions, bool inSafari) {
-  calls.push_back("authorize " + joined(permissions, ",") + (inSafari ? " inSafari" : ""));
+void QQClientStandIn::authorize(Client& client, const std::vector<std::string>& permissions, bool inSafari) {
+  note("authorize " + joined(permissions, ",") + (inSafari ? " inSafari" : ""));
+  // A new sign-in: an earlier one's answer no longer counts.
+  waiting_ = WaitingSignIn{oneTimeValue(), client.weak_from_this()};
+  const std::string value = waiting_->value;
   switch (signIn) {
     case SignIn::Screen: {
       StandInContent content{"QQ 登录",
@@ -98,33 +170,33 @@ void QQClientStandIn::authorize(Client&, const std::vector<std::string>& permiss
                              {{"approve", "授权并登录", StandInAction::Key::Enter},
                               {"cancel", "取消", StandInAction::Key::Escape}}};
       std::weak_ptr<QQClientStandIn> weak = weak_from_this();
-      modal_.show(std::move(content), [weak](const std::string& action) {
+      modal_.show(std::move(content), [weak, value](const std::string& action) {
         auto self = weak.lock();
         if (!self) return;
         self->modal_.close();
-        self->sendReturnURL(self->loginURL(action == "approve" ? "approved" : "cancelled"));
+        self->sendReturnURL(self->loginURL(value, action == "approve" ? "approved" : "cancelled"));
       });
       break;
     }
     case SignIn::Approve:
-      sendReturnURL(loginURL("approved"));
+      sendReturnURL(loginURL(value, "approved"));
       break;
     case SignIn::Cancel:
-      sendReturnURL(loginURL("cancelled"));
+      sendReturnURL(loginURL(value, "cancelled"));
       break;
     case SignIn::Fail:
-      sendReturnURL(loginURL("failed"));
+      sendReturnURL(loginURL(value, "failed"));
       break;
     case SignIn::NoNetwork:
-      sendReturnURL(loginURL("nonetwork"));
+      sendReturnURL(loginURL(value, "nonetwork"));
       break;
     case SignIn::NeverAnswer:
       break;
   }
 }
 
-std::string QQClientStandIn::loginURL(const std::string& result) const {
-  std::string url = returnScheme() + "://login?result=" + result;
+std::string QQClientStandIn::loginURL(const std::string& value, const std::string& result) const {
+  std::string url = returnScheme() + "://login?state=" + value + "&result=" + result;
   if (result == "approved") {
     url += "&access_token=" + percentEncoded(accessToken, kUnreservedMarks) +
            "&openid=" + percentEncoded(openId, kUnreservedMarks) +
@@ -144,24 +216,37 @@ void QQClientStandIn::answerProfile(Client& client) {
 }
 
 bool QQClientStandIn::canHandleOpenURL(const std::string& url) {
-  calls.push_back("canHandleOpenURL " + url);
+  note("canHandleOpenURL " + url);
   auto parsed = URL::parse(url);
   return parsed && lowercased(parsed->scheme) == returnScheme() && parsed->host == "login";
 }
 
 bool QQClientStandIn::handleOpenURL(const std::string& url) {
-  calls.push_back("handleOpenURL " + url);
+  note("handleOpenURL " + url);
   auto parsed = URL::parse(url);
   if (!parsed || lowercased(parsed->scheme) != returnScheme() || parsed->host != "login") return false;
-  auto client = latestClient_.lock();
+  // Any local process can open a URL of this scheme: only the answer of the
+  // sign-in that waits for one counts, and only once.
+  const auto value = PWKCallbackURL(url).getParamNamed("state");
+  if (!waiting_ || !value || !sameValue(*value, waiting_->value)) {
+    platform().log->write("QQ login return URL refused: no sign-in waits for it");
+    return false;
+  }
+  auto client = waiting_->client.lock();
+  waiting_.reset();
   auto listener = client ? client->listener() : nullptr;
   if (!listener) return false;
   const std::string result = returnURLParam(url, "result");
   if (result == "approved") {
-    client->token_ = returnURLParam(url, "access_token");
-    client->openId_ = returnURLParam(url, "openid");
-    const double seconds = std::strtod(returnURLParam(url, "expires_in").c_str(), nullptr);
-    client->expiration_ = platform().clock->now() + seconds;
+    auto approval = readApproval(url);
+    if (!approval) {
+      platform().log->write("QQ login failed: its approval has no readable access token, open id or expiry");
+      listener->qqLoginFailed(false);
+      return true;
+    }
+    client->token_ = std::move(approval->token);
+    client->openId_ = std::move(approval->openId);
+    client->expiration_ = platform().clock->now() + static_cast<double>(approval->seconds);
     listener->qqLoginSucceeded();
   } else if (result == "cancelled") {
     listener->qqLoginFailed(true);
@@ -174,7 +259,7 @@ bool QQClientStandIn::handleOpenURL(const std::string& url) {
 }
 
 bool QQClientStandIn::handleOpenURL(const std::string& url, QQMessageListener& listener) {
-  calls.push_back("message handleOpenURL " + url);
+  note("message handleOpenURL " + url);
   auto parsed = URL::parse(url);
   if (!parsed || lowercased(parsed->scheme) != returnScheme()) return false;
   if (parsed->host == "share") {
@@ -190,8 +275,8 @@ bool QQClientStandIn::handleOpenURL(const std::string& url, QQMessageListener& l
 }
 
 int QQClientStandIn::sendReqToQZone(const QQNewsItem& news) {
-  calls.push_back("sendReqToQZone " + news.url.value_or("(none)") + " | " + news.title + " | " +
-                  news.description + " | " + news.previewImageURL.value_or("(none)"));
+  note("sendReqToQZone " + news.url.value_or("(none)") + " | " + news.title + " | " + news.description +
+       " | " + news.previewImageURL.value_or("(none)"));
   StandInContent content{
       "分享到QQ空间",
       {"链接：" + news.url.value_or(""), "标题：" + news.title, "描述：" + news.description,
@@ -208,7 +293,7 @@ int QQClientStandIn::sendReqToQZone(const QQNewsItem& news) {
 }
 
 void QQClientStandIn::sendReturnURL(const std::string& url) {
-  calls.push_back("return " + url);
+  note("return " + url);
   if (auto entry = platform().urlEntry) entry->openURL(url, kSourceApplication);
 }
 

@@ -4,9 +4,11 @@
 
 namespace pwk {
 
-StandInQQAndWeixin installStandInQQAndWeixin(Platform& platform) {
+StandInQQAndWeixin installStandInQQAndWeixin(Platform& platform, bool keepRecord) {
   StandInQQAndWeixin installed{std::make_shared<QQClientStandIn>(config::qqAppId()),
                                std::make_shared<WeixinClientStandIn>()};
+  installed.qq->keepRecord = keepRecord;
+  installed.weixin->keepRecord = keepRecord;
   platform.qqLogin = installed.qq;
   platform.qqMessages = installed.qq;
   platform.weixin = installed.weixin;

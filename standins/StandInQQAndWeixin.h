@@ -16,6 +16,8 @@ struct StandInQQAndWeixin {
 // Puts the QQ and WeChat stand-ins into the platform (the QQ login service and
 // message interface, the WeChat client), and a URL entry for their return URLs
 // when the platform has none yet. The desktop and the tests use the same.
-StandInQQAndWeixin installStandInQQAndWeixin(Platform& platform);
+// keepRecord false: the stand-ins keep no record of calls (the desktop app,
+// where nothing reads it).
+StandInQQAndWeixin installStandInQQAndWeixin(Platform& platform, bool keepRecord = true);
 
 }  // namespace pwk

@@ -44,18 +44,23 @@ std::vector<std::string> describe(const WeixinSendRequest& request) {
 
 }  // namespace
 
+void WeixinClientStandIn::note(std::string call) {
+  if (keepRecord) calls.push_back(std::move(call));
+}
+
 bool WeixinClientStandIn::registerApp(const std::string& appId) {
-  calls.push_back("registerApp " + appId);
-  registeredAppIds.push_back(appId);
+  note("registerApp " + appId);
+  if (keepRecord) registeredAppIds.push_back(appId);
+  appId_ = appId;
   return true;
 }
 
 bool WeixinClientStandIn::sendReq(const WeixinSendRequest& request) {
-  calls.push_back(std::string("sendReq ") + (request.textOnly ? "text" : "media") + " scene " +
-                  std::to_string(request.scene));
-  sentRequests.push_back(request);
+  note(std::string("sendReq ") + (request.textOnly ? "text" : "media") + " scene " +
+       std::to_string(request.scene));
+  if (keepRecord) sentRequests.push_back(request);
   // Without a registration WeChat would not know whom to answer.
-  if (registeredAppIds.empty()) return false;
+  if (!appId_) return false;
   std::weak_ptr<WeixinClientStandIn> weak = weak_from_this();
   modal_.show(StandInContent{"微信分享",
                              describe(request),
@@ -65,26 +70,24 @@ bool WeixinClientStandIn::sendReq(const WeixinSendRequest& request) {
                 auto self = weak.lock();
                 if (!self) return;
                 self->modal_.close();
-                const std::string url = lowercased(self->registeredAppIds.back()) +
+                const std::string url = lowercased(self->appId_.value_or("")) +
                                         "://response?kind=send&errcode=" + (action == "send" ? "0" : "-2");
-                self->calls.push_back("return " + url);
+                self->note("return " + url);
                 if (auto entry = platform().urlEntry) entry->openURL(url, kSourceApplication);
               });
   return true;
 }
 
 bool WeixinClientStandIn::sendResp(const WeixinContentAnswer& answer) {
-  calls.push_back(std::string("sendResp ") + (answer.textOnly ? "text" : "media"));
-  sentAnswers.push_back(answer);
-  return !registeredAppIds.empty();
+  note(std::string("sendResp ") + (answer.textOnly ? "text" : "media"));
+  if (keepRecord) sentAnswers.push_back(answer);
+  return appId_.has_value();
 }
 
 bool WeixinClientStandIn::handleOpenURL(const std::string& url, WeixinListener& listener) {
-  calls.push_back("handleOpenURL " + url);
+  note("handleOpenURL " + url);
   auto parsed = URL::parse(url);
-  if (!parsed || registeredAppIds.empty() ||
-      lowercased(parsed->scheme) != lowercased(registeredAppIds.back()))
-    return false;
+  if (!parsed || !appId_ || lowercased(parsed->scheme) != lowercased(*appId_)) return false;
   const std::string kind = returnURLParam(url, "kind");
   if (parsed->host == "response") {
     WeixinResponse response;

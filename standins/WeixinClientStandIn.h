@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,13 @@
 
 namespace pwk {
 
-// Stands in for the WeChat client, which has no Linux version. It records
-// every call, in order, in `calls` (and the requests and answers whole). A
-// send shows a share sheet; the person's choice comes back as WeChat's would:
-// a return URL whose scheme is the registered app id, opened through the
-// platform's URL entry and routed back here (handleOpenURL). The URL format is
-// this stand-in's own (see the README):
+// Stands in for the WeChat client, which has no Linux version. Unless told to
+// keep no record, it records every call, in order, in `calls` (and the
+// registrations, requests and answers whole). A send shows a share sheet; the
+// person's choice comes back as WeChat's would: a return URL whose scheme is
+// the registered app id, opened through the platform's URL entry and routed
+// back here (handleOpenURL). The URL format is this stand-in's own (see the
+// README):
 //   <app id>://response?kind=send&errcode=0 (sent) | -2 (cancelled)
 //   <app id>://request?kind=getcontent | launch | other
 //   <app id>://request?kind=showcontent&title=..&description=..&extinfo=..&thumb=<hex bytes>
@@ -32,8 +34,15 @@ class WeixinClientStandIn : public WeixinClient, public std::enable_shared_from_
   std::vector<std::string> registeredAppIds;
   std::vector<WeixinSendRequest> sentRequests;
   std::vector<WeixinContentAnswer> sentAnswers;
+  // Whether the above are kept. Tests read them; the desktop app has no reader,
+  // and there a record that only grows would cost memory for as long as it runs.
+  bool keepRecord = true;
 
  private:
+  void note(std::string call);
+
+  // The app id registered last: whom WeChat answers.
+  std::optional<std::string> appId_;
   StandInModal modal_;
 };
 

@@ -9,8 +9,8 @@
 #include "platform/NavigationController.h"
 #include "user/PWKUser.h"
 #include "user/PWKWeixinHandler.h"
-#include "web/LocalPage.h"
 #include "web/BridgeAccess.h"
+#include "web/LocalPage.h"
 #include "web/PWKCallbackURL.h"
 #include "web/PWKReachabilityWatcher.h"
 #include "web/URL.h"
@@ -183,6 +183,13 @@ void PWKWebViewController::messageComposeViewControllerDidFinishWithResult(int r
 
 void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUrl) {
   if (!success || !_webView) return;
+  // The script carries the access token, and the page that asked for the login
+  // may have moved in place to another origin while the person signed in: only
+  // a document that may use the bridge gets it.
+  if (!shownPageMayUseBridge(*_webView)) {
+    platform().log->write("login script refused for page " + _webView->mainDocumentURL());
+    return;
+  }
   _webView->evaluateJavaScript(PWKUser::sharedUser()->composeJSScript(bkUrl), nullptr);
 }
 

@@ -89,7 +89,8 @@ class PWKWebViewController : public ViewController,
 
   void sendSMS(const std::string& text);
   // A QQ login that the page asked for has ended: on success the page gets
-  // the login script for its back URL.
+  // the login script for its back URL, if the document it shows now may use
+  // the bridge.
   void qqLoginComplete(bool success, const std::string& bkUrl);
   void showLocalPage(const std::string& name);
   void messageComposeViewControllerDidFinishWithResult(int result);

@@ -54,8 +54,9 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   p.statusOverlay = statusOverlay_;
   // QQ and WeChat have no Linux clients: their stand-ins show their screens
   // in this window, and their return URLs come back through the URL entry,
-  // as a URL handed over by a second `pellowick <url>` does.
-  qqAndWeixin_ = installStandInQQAndWeixin(p);
+  // as a URL handed over by a second `pellowick <url>` does. Nothing here
+  // reads their record of calls, which would hold every QQ token: none is kept.
+  qqAndWeixin_ = installStandInQQAndWeixin(p, false);
 
   // Offer walls and interstitials: no client has a Linux version; the
   // stand-ins show their screens through this platform. Nothing here reads

@@ -16,14 +16,17 @@ namespace {
 
 class HandOver : public testing::Test {
  protected:
+  explicit HandOver(std::string homePage = page("Home")) : homePage_(std::move(homePage)) {}
+
   void SetUp() override {
-    server.serve("/home/", reply(200, page("Home"), "text/html"));
+    server.serve("/home/", reply(200, homePage_, "text/html; charset=utf-8"));
     // dbus-run-session keeps the bus for exactly as long as the first app
     // runs; the shell tells the bus's address and its own pid, which the app
-    // then takes over.
+    // then takes over. The app's log (its standard error) goes to a file.
     first = std::make_unique<SpawnedApp>(
         std::vector<std::string>{"dbus-run-session", "--", "/bin/sh", "-c",
-                                 "echo \"$$ $DBUS_SESSION_BUS_ADDRESS\"; exec \"$0\"", PWK_APP_BINARY},
+                                 "echo \"$$ $DBUS_SESSION_BUS_ADDRESS\"; exec \"$0\" 2>\"$1\"",
+                                 PWK_APP_BINARY, logPath()},
         appEnvironment(home, server.origin()), true);
     std::smatch m;
     std::string told = first->readLine();
@@ -35,6 +38,7 @@ class HandOver : public testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) std::fprintf(stderr, "The first app's log:\n%s\n", appLog().c_str());
     // The bus session ends when its app does.
     if (firstPid > 0) kill(firstPid, SIGTERM);
     if (first) {
@@ -61,6 +65,19 @@ class HandOver : public testing::Test {
 
   bool firstRuns() const { return kill(firstPid, 0) == 0; }
 
+  std::string logPath() const { return home.root() + "/first-app.log"; }
+  // What the first app has logged so far.
+  std::string appLog() const { return fileText(logPath()); }
+  static std::string fileText(const std::string& path) {
+    gchar* text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return "";
+    std::string out(text, length);
+    g_free(text);
+    return out;
+  }
+
+  std::string homePage_;
   ScratchHome home;
   test::SoupTestServer server;
   std::unique_ptr<SpawnedApp> first;
@@ -108,6 +125,78 @@ TEST_F(HandOver, AReturnURLGivenToASecondStartIsRoutedInTheRunningApp) {
       << "the running app did not show WeChat's launch notice; its windows: "
       << testing::PrintToString(titles);
   EXPECT_EQ(homeRequests(), 1u);
+}
+
+// The running app's page starts a QQ login as it loads, and tells the server
+// of every call of its login function.
+const std::string kLoginHome = page(
+    "Home",
+    "<script>"
+    "function report(path) { var i = new Image(); i.src = path; (window.sent = window.sent || []).push(i); }"
+    "function appqqapplogin() {"
+    "  report('/called?' + encodeURIComponent(JSON.stringify(Array.prototype.slice.call(arguments)))); }"
+    "function GetPhonedvdid() { report('/ready'); }"
+    // Each bridge address in a frame of its own, so that the app takes both,
+    // in this order: the device id's answer comes after the login has started.
+    "function bridge(address) {"
+    "  var f = document.createElement('iframe'); f.src = address; document.body.appendChild(f); }"
+    "bridge('pwkcallback://qqlogin?bkurl=b');"
+    "bridge('pwkcallback://getDeviceID');"
+    "</script>");
+
+class HandOverDuringALogin : public HandOver {
+ protected:
+  HandOverDuringALogin() : HandOver(kLoginHome) {}
+
+  std::size_t served(const std::string& path) const {
+    std::size_t n = 0;
+    for (auto& r : server.requests()) n += r.path == path;
+    return n;
+  }
+  std::size_t refusals() const {
+    const std::string log = appLog(), line = "QQ login return URL refused";
+    std::size_t n = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Any local process may start `pellowick <url>` with a return URL of the QQ
+// scheme. While the page's sign-in waits for its answer, forged approvals,
+// well-formed or not, reach nothing: the page's login function is not called,
+// no session is saved, and each is logged without its token.
+TEST_F(HandOverDuringALogin, ForgedQQReturnURLsCallNothingInThePageAndSaveNothing) {
+  ASSERT_TRUE(waitFor([&] { return served("/ready") > 0; })) << "the page's login never started";
+  const std::string token = "F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF", openId = "0000000000000000000000000000BEEF";
+  const std::string login = "tencent" + config::qqAppId() + "://login?";
+  const std::string forged[] = {
+      login + "result=approved&access_token=" + token + "&openid=" + openId + "&expires_in=9",
+      login + "state=" + std::string(32, '0') + "&result=approved&access_token=" + token +
+          "&openid=" + openId + "&expires_in=9",
+      login + "result=approved&access_token=%ZZ&openid=" + openId + "&expires_in=9",
+      login + "result=approved&openid=" + openId + "&expires_in=9",
+      login + "result=approved&access_token=" + token + "&openid=" + openId + "&expires_in=nan",
+  };
+  std::size_t refused = 0;
+  for (const std::string& url : forged) {
+    auto status = startSecond({url});
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << url;
+    // The running app has taken it once it logs its refusal, or calls the page.
+    ASSERT_TRUE(waitFor([&] { return refusals() > refused || served("/called") > 0; }))
+        << "the running app never took " << url;
+    ++refused;
+    EXPECT_EQ(served("/called"), 0u) << "the page's login function was called for " << url;
+    if (served("/called") > 0) break;
+  }
+  EXPECT_EQ(refusals(), std::size(forged)) << "one line for each";
+  EXPECT_EQ(appLog().find(token), std::string::npos) << "a log line carries the token";
+  // Nothing saved: no token in the keychain, no open id in the defaults.
+  const std::string keychain = fileText(home.dataHome() + "/pellowick/keychain.json");
+  const std::string defaults = fileText(home.root() + "/config/pellowick/defaults.json");
+  EXPECT_NE(keychain.find("\"user\""), std::string::npos) << "no keychain file: " << keychain;
+  EXPECT_EQ(keychain.find("QQToken"), std::string::npos) << keychain;
+  EXPECT_EQ(defaults.find("QQOpenID"), std::string::npos) << defaults;
+  EXPECT_TRUE(firstRuns());
 }
 
 }  // namespace

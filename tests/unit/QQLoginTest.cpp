@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "config/Config.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/ScriptCall.h"
@@ -34,10 +36,6 @@ struct QQLogin : testing::Test {
     user->loginQQWithCompletionHandler([out](bool ok) { out->push_back(ok); });
   }
   void run() { app.t.loop->runUntilIdle(); }
-  // The QQ app returns to this app with a URL.
-  void returnURL(const std::string& query) {
-    app.delegate->applicationHandleOpenURL("tencent" + config::qqAppId() + "://login?" + query);
-  }
   std::optional<std::string> savedToken() {
     auto it = app.t.keychain->items.find({"com.pellowick.pellowick", "QQToken"});
     return it == app.t.keychain->items.end() ? std::nullopt : std::optional(it->second);
@@ -67,8 +65,12 @@ TEST_F(QQLogin, ApprovedLoginSavesTheSessionAsksForTheProfileAndSucceedsAfterIt)
   run();
 
   const std::string scheme = "tencent" + config::qqAppId();
-  const std::string returned = scheme + "://login?result=approved&access_token=" + qq().accessToken +
-                               "&openid=" + qq().openId + "&expires_in=86400";
+  ASSERT_GE(qq().calls.size(), 3u);
+  const std::string returned = qq().calls[2].substr(std::string("return ").size());
+  EXPECT_TRUE(std::regex_match(
+      returned, std::regex(scheme + "://login\\?state=[0-9a-f]{32}&result=approved&access_token=" +
+                           qq().accessToken + "&openid=" + qq().openId + "&expires_in=86400")))
+      << returned;
   EXPECT_EQ(qq().calls, (std::vector<std::string>{
                             "makeLoginClient " + config::qqAppId(),
                             "authorize get_user_info,get_simple_userinfo,add_share",
@@ -182,7 +184,7 @@ TEST_F(QQLogin, ANewLoginReplacesTheKeptCompletionWhichStaysCallable) {
   EXPECT_TRUE(first.empty()) << "the replaced completion is never called";
   EXPECT_EQ(second, std::vector<bool>{true});
   // A later report of the login client calls the same completion again.
-  returnURL("result=failed");
+  user->qqLoginFailed(false);
   user->qqProfileAnswered(1, nullptr);
   EXPECT_EQ(second, (std::vector<bool>{true, false, true}));
   EXPECT_TRUE(first.empty());
