@@ -165,8 +165,10 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
     auto a = allocationOf(screenWidget());
     return a.width == allocationOf(gtk::widgetOf(*top)).width && a.width >= 500;
   }));
+  // The click's script may answer before the action it starts has run, and
+  // two closes are already in: only the third shows that the click acted.
   clickElement(screenWeb(), "nav a[href='standin-action:close']");
-  ASSERT_TRUE(waitFor([&] { return !chosen.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return chosen.size() == 3; })) << chosen.size() << " closes";
   EXPECT_EQ(chosen, (std::vector<std::string>{"close", "close", "close"}));
 }
 
