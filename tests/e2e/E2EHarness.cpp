@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/FNRAppDelegate.h"
+#include "platform/NavigationController.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk::e2e {
 
@@ -224,6 +226,12 @@ std::shared_ptr<gtk::DesktopWebView> AppRun::topWebView() {
   auto top = window().topPage();
   if (!top) return nullptr;
   return std::dynamic_pointer_cast<gtk::DesktopWebView>(top->viewWithTag(999));
+}
+
+std::shared_ptr<PWKWebViewController> AppRun::rootPage() {
+  auto delegate = std::static_pointer_cast<FNRAppDelegate>(session_->delegate());
+  return std::static_pointer_cast<PWKWebViewController>(
+      delegate->mainNavigation()->viewControllers().front());
 }
 
 bool AppRun::waitForDocument(const std::string& urlPart) {
