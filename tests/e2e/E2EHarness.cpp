@@ -186,7 +186,9 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   for (auto* engine : engines) held.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(engine)));
   for (auto& engine : held) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(engine.get()))) continue;
-    if (answerIn(engine.get(), kIsStandInShown, 3) == "yes") standIns.push_back(engine.get());
+    // Every view on screen answers, if slowly on a loaded machine: a short
+    // bound would count a slow stand-in as gone.
+    if (answerIn(engine.get(), kIsStandInShown, kDeadline) == "yes") standIns.push_back(engine.get());
   }
   return standIns;
 }
