@@ -37,6 +37,9 @@ class AppSession {
   Process& process() { return *process_; }
   std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
   bool isLaunched() const { return delegate_ != nullptr; }
+  // Whether the delegate was last told that the app became active (rather
+  // than that it went to the background).
+  bool isActive() const { return activity_ && activity_->isActive(); }
 
  private:
   MakeDelegate makeDelegate_;

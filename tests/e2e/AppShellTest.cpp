@@ -415,8 +415,10 @@ TEST_F(AppShell, BecomingActiveFollowsTheWindowNotItsFocus) {
   waitFor([] { return false; }, 0.5);
   EXPECT_EQ(requestsFor("/update/update.json").size(), 1u);
 
+  // Hidden and shown again before the app has heard of the hiding, the
+  // window would never have left: the background is waited for.
   gtk_widget_hide(GTK_WIDGET(app->window().window()));
-  waitFor([] { return false; }, 0.3);
+  ASSERT_TRUE(waitFor([&] { return !app->session().isActive(); })) << "hidden, the app stays active";
   app->window().showWindow();
   ASSERT_TRUE(waitForRequests("/update/update.json", 2));
 }

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/FNRAppDelegate.h"
+#include "platform/NavigationController.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk::e2e {
 
@@ -190,7 +192,9 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   for (auto* engine : engines) held.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(engine)));
   for (auto& engine : held) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(engine.get()))) continue;
-    if (answerIn(engine.get(), kIsStandInShown, 3) == "yes") standIns.push_back(engine.get());
+    // Every view on screen answers, if slowly on a loaded machine: a short
+    // bound would count a slow stand-in as gone.
+    if (answerIn(engine.get(), kIsStandInShown, kDeadline) == "yes") standIns.push_back(engine.get());
   }
   return standIns;
 }
@@ -230,6 +234,12 @@ std::shared_ptr<gtk::DesktopWebView> AppRun::topWebView() {
   auto top = window().topPage();
   if (!top) return nullptr;
   return std::dynamic_pointer_cast<gtk::DesktopWebView>(top->viewWithTag(999));
+}
+
+std::shared_ptr<PWKWebViewController> AppRun::rootPage() {
+  auto delegate = std::static_pointer_cast<FNRAppDelegate>(session_->delegate());
+  return std::static_pointer_cast<PWKWebViewController>(
+      delegate->mainNavigation()->viewControllers().front());
 }
 
 bool AppRun::waitForDocument(const std::string& urlPart) {

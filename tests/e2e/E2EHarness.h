@@ -16,6 +16,10 @@
 // What the end-to-end tests share: a scratch home for each app run, the app run
 // in this process on the real desktop platform, and ways to act on its pages the
 // way a user would.
+namespace pwk {
+class PWKWebViewController;
+}
+
 namespace pwk::e2e {
 
 using test::Reply;
@@ -72,6 +76,8 @@ class AppRun {
   gtk::StackWindow& window() { return session_->platform().window(); }
   // The web view of the page on top of the stack.
   std::shared_ptr<gtk::DesktopWebView> topWebView();
+  // The page controller at the bottom of the main navigation.
+  std::shared_ptr<PWKWebViewController> rootPage();
   std::string barTitle() { return window().bar().title(); }
   // Every title the bar has shown, in order.
   const std::vector<std::string>& titles() const { return titles_; }

@@ -42,19 +42,19 @@ class HandOver : public testing::Test {
     // The bus session ends when its app does.
     if (firstPid > 0) kill(firstPid, SIGTERM);
     if (first) {
-      EXPECT_TRUE(first->waitForExit(10)) << "the first app outlived SIGTERM";
+      EXPECT_TRUE(first->waitForExit()) << "the first app outlived SIGTERM";
     }
   }
 
   // Starts `pellowick args...` on the same bus; its wait status once it has
-  // exited, absent when it still runs after a few seconds.
+  // exited, absent when it still runs at the deadline.
   std::optional<int> startSecond(const std::vector<std::string>& args) {
     std::vector<std::string> argv{PWK_APP_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> settings = appEnvironment(home, server.origin());
     settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     SpawnedApp second(argv, settings);
-    return second.waitForExit(10);
+    return second.waitForExit();
   }
 
   std::size_t homeRequests() const {
@@ -116,13 +116,10 @@ TEST_F(HandOver, AReturnURLGivenToASecondStartIsRoutedInTheRunningApp) {
   for (auto& c : scheme) c = static_cast<char>(g_ascii_toupper(c));
   ASSERT_TRUE(handed(scheme + "://request?kind=launch"));
   std::vector<std::string> titles;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        titles = windowTitlesOf(firstPid);
-        return std::count(titles.begin(), titles.end(), "从微信启动") > 0;
-      },
-      20))
-      << "the running app did not show WeChat's launch notice; its windows: "
+  EXPECT_TRUE(waitFor([&] {
+    titles = windowTitlesOf(firstPid);
+    return std::count(titles.begin(), titles.end(), "从微信启动") > 0;
+  })) << "the running app did not show WeChat's launch notice; its windows: "
       << testing::PrintToString(titles);
   EXPECT_EQ(homeRequests(), 1u);
 }

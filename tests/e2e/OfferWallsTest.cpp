@@ -61,9 +61,11 @@ class OfferWalls : public testing::Test {
   bool barEndsShown(bool shown) {
     return settlesOn([&] { return app->window().isBarShown() == shown; });
   }
-  std::shared_ptr<PWKWebViewController> rootPage() {
-    auto nav = std::static_pointer_cast<FNRAppDelegate>(app->session().delegate())->mainNavigation();
-    return std::static_pointer_cast<PWKWebViewController>(nav->viewControllers().front());
+  // How many times the app has logged this line.
+  std::ptrdiff_t logged(const std::string& line) {
+    auto log = app->log();
+    std::lock_guard lock(log->mutex);
+    return std::count(log->lines.begin(), log->lines.end(), line);
   }
 
   ScratchHome home;
@@ -74,8 +76,8 @@ class OfferWalls : public testing::Test {
 struct Presentation {
   const char* kind;
   const char* key;
-  bool loadFirst;     // the network is shown only after a load
-  bool rootBarShown;  // how the bar ends on the root page
+  const char* loadedLine;  // shown only after a load, answered with this log line
+  bool rootBarShown;       // how the bar ends on the root page
   bool pushedBarShown;
 };
 
@@ -92,9 +94,10 @@ TEST_P(WallPresentation, AppearsClosesAndLeavesTheBarAsTheNetworkDoes) {
     SCOPED_TRACE(pushed ? "pushed page" : "root page");
     if (pushed) pushPage();
     const std::size_t pages = app->window().pageCount();
-    if (p.loadFirst) {
+    if (p.loadedLine) {
+      const auto answered = logged(p.loadedLine);
       app->tap(std::string("#load-") + p.key);
-      waitFor([] { return false; }, 0.6);
+      ASSERT_TRUE(waitFor([&] { return logged(p.loadedLine) > answered; })) << "the load is answered";
     }
     app->tap(std::string("#show-") + p.key);
     WebKitWebView* wall = waitForStandIn();
@@ -121,41 +124,36 @@ TEST_P(WallPresentation, AppearsClosesAndLeavesTheBarAsTheNetworkDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WallPresentation,
-    testing::Values(Presentation{"PresentedByTheClient_Domob", "duomob", false, false, true},
-                    Presentation{"PushedHostScreen_Waps", "waps", false, false, true},
-                    Presentation{"ModalByThePage_Yijifen", "yijifen", false, false, true},
+    testing::Values(Presentation{"PresentedByTheClient_Domob", "duomob", nullptr, false, true},
+                    Presentation{"PushedHostScreen_Waps", "waps", nullptr, false, true},
+                    Presentation{"ModalByThePage_Yijifen", "yijifen", nullptr, false, true},
                     // Laid on the page's view: the page never goes, and PunchBox shows the bar.
-                    Presentation{"OnThePagesView_PunchBox", "cocounion", true, true, true},
+                    Presentation{"OnThePagesView_PunchBox", "cocounion", "pb successfully!", true, true},
                     // By itself: no GuoMob report is answered, but the page under
                     // the wall comes on screen again when it goes.
-                    Presentation{"ByItself_GuoMob", "guomob", false, false, true}),
+                    Presentation{"ByItself_GuoMob", "guomob", nullptr, false, true}),
     [](const auto& info) { return std::string(info.param.kind); });
 
 TEST_F(OfferWalls, YouMiAndPunchBoxWriteTheirLogLines) {
-  auto count = [&](const std::string& line) {
-    auto log = app->log();
-    std::lock_guard lock(log->mutex);
-    return std::count(log->lines.begin(), log->lines.end(), line);
-  };
   app->tap("#show-youmi");
   WebKitWebView* wall = waitForStandIn();
   ASSERT_TRUE(wall);
-  EXPECT_TRUE(waitFor([&] { return count("有米积分墙已显示") == 1; }));
-  EXPECT_EQ(count("有米积分墙已退出"), 0);
+  EXPECT_TRUE(waitFor([&] { return logged("有米积分墙已显示") == 1; }));
+  EXPECT_EQ(logged("有米积分墙已退出"), 0);
   pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
-  EXPECT_TRUE(waitFor([&] { return count("有米积分墙已退出") == 1; }));
+  EXPECT_TRUE(waitFor([&] { return logged("有米积分墙已退出") == 1; }));
   // The dismissal showed the bar; the root page, on screen again, hides it.
   EXPECT_TRUE(barEndsShown(false)) << "the root page's own rule applies once it is back";
 
   app->tap("#load-cocounion");
-  EXPECT_TRUE(waitFor([&] { return count("pb successfully!") >= 1; }))
+  EXPECT_TRUE(waitFor([&] { return logged("pb successfully!") >= 1; }))
       << "its reward query and load are answered";
   app->tap("#show-cocounion");
   wall = waitForStandIn();
   ASSERT_TRUE(wall);
   pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
   ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); }));
-  EXPECT_EQ(count("打开积分墙失败"), 0);
+  EXPECT_EQ(logged("打开积分墙失败"), 0);
 }
 
 // The page's sign-in hook runs before the interstitial is on screen: its time
@@ -179,7 +177,10 @@ TEST_F(OfferWalls, QiandaozbRunsInThePageBeforeTheInterstitialShows) {
 
   // The Limei ad: prepared, then shown once its request has made it ready.
   app->tap("#preload-limei");
-  waitFor([] { return false; }, 1.5);
+  ASSERT_TRUE(waitFor([&] {
+    auto ad = app->rootPage()->vcLimeiInterstitial();
+    return ad && ad->isAdReady();
+  })) << "the Limei ad never became ready";
   app->tap("#showint-limei");
   WebKitWebView* ad = waitForStandIn();
   ASSERT_TRUE(ad);
@@ -198,11 +199,11 @@ void closesWithEscapeWhenPreparedAgain(OfferWalls& t, const std::string& key, co
   app.tap(show + key);
   WebKitWebView* wall = t.waitForStandIn();
   ASSERT_TRUE(wall) << "the wall appears";
-  const void* shown = prepared(*t.rootPage());
+  const void* shown = prepared(*t.app->rootPage());
   ASSERT_TRUE(shown);
 
   app.tap(load + key);
-  ASSERT_TRUE(waitFor([&] { return prepared(*t.rootPage()) != shown; })) << "the page prepared it again";
+  ASSERT_TRUE(waitFor([&] { return prepared(*t.app->rootPage()) != shown; })) << "the page prepared it again";
   ASSERT_EQ(shownStandIns(t.window()), std::vector<WebKitWebView*>{wall}) << "still on screen";
 
   pressKey(GTK_WIDGET(wall), GDK_KEY_Escape);
@@ -225,7 +226,7 @@ TEST_F(OfferWalls, LimeiInterstitialPreloadedAgainWhileShownStillClosesWithEscap
   // The ad is shown only once its request has made it ready.
   app->tap("#preload-limei");
   ASSERT_TRUE(waitFor([&] {
-    auto ad = rootPage()->vcLimeiInterstitial();
+    auto ad = app->rootPage()->vcLimeiInterstitial();
     return ad && ad->isAdReady();
   }));
   closesWithEscapeWhenPreparedAgain(
@@ -251,7 +252,7 @@ TEST_F(OfferWalls, EveryWallTakesTheKeyboardAsItAppears) {
     if (step.loadFirst) app->tap(step.loadFirst);
     if (std::string(step.show) == "#showint-limei") {
       ASSERT_TRUE(waitFor([&] {
-        auto ad = rootPage()->vcLimeiInterstitial();
+        auto ad = app->rootPage()->vcLimeiInterstitial();
         return ad && ad->isAdReady();
       }));
     }

@@ -84,13 +84,28 @@ class QQAndWeixin : public testing::Test {
   }
 
   // Runs the main loop until done() holds, noting every status text seen.
+  // A text lives one second: it is noted every few milliseconds, also
+  // while done() waits for a page's answer, which a loaded machine can make
+  // take longer than that.
   bool watchStatus(const std::function<bool()>& done, double seconds = kDeadline) {
-    return waitFor(
+    guint noting = g_timeout_add(
+        10,
+        +[](gpointer self) -> gboolean {
+          static_cast<QQAndWeixin*>(self)->noteStatus();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+    bool held = waitFor(
         [&] {
-          for (auto& text : app->session().platform().statusOverlay().shownTexts()) statusSeen.insert(text);
+          noteStatus();
           return done();
         },
         seconds);
+    g_source_remove(noting);
+    return held;
+  }
+  void noteStatus() {
+    for (auto& text : app->session().platform().statusOverlay().shownTexts()) statusSeen.insert(text);
   }
   bool statusGone() { return app->session().platform().statusOverlay().shownTexts().empty(); }
   json pageCalls() { return json::parse(app->js("JSON.stringify(calls)")); }

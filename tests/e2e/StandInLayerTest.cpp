@@ -45,9 +45,6 @@ class StandInLayer : public testing::Test {
   std::shared_ptr<NavigationController> navigation() {
     return std::static_pointer_cast<FNRAppDelegate>(app->session().delegate())->mainNavigation();
   }
-  std::shared_ptr<PWKWebViewController> rootPage() {
-    return std::static_pointer_cast<PWKWebViewController>(navigation()->viewControllers().front());
-  }
   gtk::DesktopWebView& screenWeb() { return static_cast<gtk::DesktopWebView&>(*screen->webView()); }
   GtkWidget* screenWidget() { return screenWeb().widget(); }
   // The stand-in's page has loaded and drawn its buttons.
@@ -69,7 +66,7 @@ class StandInLayer : public testing::Test {
 // and its keys end in the screen's actions; dismissed, it goes and the page
 // below comes on screen again.
 TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
-  auto root = rootPage();
+  auto root = app->rootPage();
   navigation()->setNavigationBarHidden(false, false);
   root->setVcDuomob(app->session().platform().walls().factory->makeDomobOfferWall("p", "u"));
   root->presentViewController(screen, true, nullptr);
@@ -165,15 +162,17 @@ TEST_F(StandInLayer, ScreenLaidOverAPageSitsAtItsFrameAndLeavesWhenRemoved) {
     auto a = allocationOf(screenWidget());
     return a.width == allocationOf(gtk::widgetOf(*top)).width && a.width >= 500;
   }));
+  // The click's script may answer before the action it starts has run, and
+  // two closes are already in: only the third shows that the click acted.
   clickElement(screenWeb(), "nav a[href='standin-action:close']");
-  ASSERT_TRUE(waitFor([&] { return !chosen.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return chosen.size() == 3; })) << chosen.size() << " closes";
   EXPECT_EQ(chosen, (std::vector<std::string>{"close", "close", "close"}));
 }
 
 // Screens come and go all the time, so the next one takes the engine view the
 // last one left; its page cannot go back into the screen before it.
 TEST_F(StandInLayer, TheNextScreenReusesTheEngineViewButNotItsHistory) {
-  auto root = rootPage();
+  auto root = app->rootPage();
   root->presentViewController(screen, false, nullptr);
   ASSERT_TRUE(waitForScreenPage());
   // Held so that the address stays meaningful whether or not it is reused.
@@ -203,7 +202,7 @@ TEST_F(StandInLayer, TheNextScreenReusesTheEngineViewButNotItsHistory) {
 // A screen presented over another since stays, with the keyboard, when the
 // one below it goes.
 TEST_F(StandInLayer, DismissingALowerScreenLeavesTheOneAboveIt) {
-  rootPage()->presentViewController(screen, false, nullptr);
+  app->rootPage()->presentViewController(screen, false, nullptr);
   ASSERT_TRUE(waitForScreenPage());
   auto above = std::make_shared<StandInScreen>(
       StandInContent{"上面", {}, {{"close", "关闭", StandInAction::Key::Escape}}},

@@ -44,7 +44,10 @@ class WindowStatus : public testing::Test {
 };
 
 TEST_F(WindowStatus, EachShowAddsOneAndEachDelayedHideTakesTheTopmostWhenItFires) {
-  overlay->showStatusString("请稍候...", 1.5);
+  // The hides are the main loop's own timers: between the two, the test must
+  // see the first and show one more, so they are far enough apart for a
+  // loaded machine's slow turns.
+  overlay->showStatusString("请稍候...", 4);
   overlay->showStatusString("登录成功", 0.3);
   EXPECT_EQ(overlay->shownTexts(), (Texts{"请稍候...", "登录成功"}));
   EXPECT_EQ(widgetsOnWindow(), 2u);

@@ -33,9 +33,9 @@ TEST(AppUpdateFetch, ActivationsWhileAFetchRunsStartNoOther) {
   // The window goes and comes back: an activation each time.
   for (int i = 0; i < 3; ++i) {
     gtk_widget_hide(GTK_WIDGET(app.window().window()));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return !app.session().isActive(); })) << "hiding " << i;
     app.window().showWindow();
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return app.session().isActive(); })) << "showing " << i;
   }
   EXPECT_EQ(fetches(), 1);
   service.reset();
