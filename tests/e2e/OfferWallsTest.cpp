@@ -8,8 +8,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/FNRAppDelegate.h"
-#include "platform/NavigationController.h"
 #include "tests/e2e/E2EHarness.h"
 #include "web/PWKWebViewController.h"
 
