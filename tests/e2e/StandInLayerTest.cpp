@@ -209,7 +209,9 @@ TEST_F(StandInLayer, DismissingALowerScreenLeavesTheOneAboveIt) {
       [this](const std::string& id) { chosen.push_back("above " + id); });
   navigation()->presentViewController(above, false, nullptr);
   auto& aboveWeb = static_cast<gtk::DesktopWebView&>(*above->webView());
-  ASSERT_TRUE(waitFor([&] { return evaluate(aboveWeb, "document.title") == "上面"; }));
+  // Whole, so that its keys work.
+  ASSERT_TRUE(
+      waitFor([&] { return evaluate(aboveWeb, "document.readyState + document.title") == "complete上面"; }));
   ASSERT_EQ(app->window().modalCount(), 2u);
 
   screen->dismissViewControllerAnimated(false, nullptr);
