@@ -14,20 +14,24 @@
 # program at each depth to itself at the first.
 #
 #   BUILD=build               the build folder to use
-#   PWK_BENCH_ROUNDS=5        runs of each program
+#   PWK_BENCH_ROUNDS=6        runs of each program
 #   PWK_BENCH_DEPTHS=0,10,100
 #   PWK_BENCH_GROUPS=20       groups of 10 taps timed at each depth
-#   PWK_BENCH_PUSHES=5        pushes timed from each depth
+#   PWK_BENCH_PUSHES=9        pushes timed from each depth
+#
+# Deep in the stack the engine itself, drawing without compositing as it does
+# here, at times holds a new page's first picture for up to half a second
+# while it waits for its web process: in both programs alike.
 #
 # Machines are shared and noisy: quote the ratios, and read a wide spread as
 # noise. Exits non-zero when an answer is lost, doubled or wrong, or a run stalls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-rounds=${PWK_BENCH_ROUNDS:-5}
+rounds=${PWK_BENCH_ROUNDS:-6}
 depths=${PWK_BENCH_DEPTHS:-0,10,100}
 groups=${PWK_BENCH_GROUPS:-20}
-pushes=${PWK_BENCH_PUSHES:-5}
+pushes=${PWK_BENCH_PUSHES:-9}
 cmake --build "$build" -j 4 --target pellowick pwk_site_server pwk_bare_engine >/dev/null
 build=$(cd "$build" && pwd)
 
