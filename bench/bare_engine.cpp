@@ -1,25 +1,115 @@
-// pwk_bare_engine URL: the web engine with nothing of the app around it, for
-// the benchmarks to compare the app with: one window of the app's default size
-// holding one web view that loads URL. Runs until its window is closed or it
-// is sent SIGTERM.
+// pwk_bare_engine [--stack] URL: the web engine with nothing of the app around
+// it, for the benchmarks to compare the app with: one window of the app's
+// default size holding one web view that loads URL. Runs until its window is
+// closed or it is sent SIGTERM.
+//
+// --stack: the least a shell of pushed pages needs, for run-depth.sh. A bar
+// with a back button above a stack of web views, each related to the first
+// (one web process, as the app's pages share theirs). A tapped link opens in a
+// new web view slid over the others as the app slides its pages; the back
+// button destroys the top one. A pwkcallback://getDeviceID link is answered
+// as the app answers it. Only the top view is measured, laid out and drawn.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// As the app: its slide, and the script of its getDeviceID answer.
+constexpr guint kSlideMilliseconds = 250;
+constexpr const char* kDeviceIdAnswer = "GetPhonedvdid(\"00000000-0000-4000-8000-000000000000\")";
+
+struct Shell {
+  GtkStack* stack = nullptr;
+  std::vector<GtkWidget*> views;  // owned by the stack
+};
+
+GtkWidget* newView(Shell* shell);
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (g_str_has_prefix(uri, "pwkcallback:")) {
+    webkit_policy_decision_ignore(decision);
+    if (std::strcmp(uri, "pwkcallback://getDeviceID") == 0)
+      webkit_web_view_evaluate_javascript(view, kDeviceIdAnswer, -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+    return TRUE;
+  }
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  auto* shell = static_cast<Shell*>(data);
+  GtkWidget* pushed = newView(shell);
+  gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(pushed),
+                                   GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pushed), uri);
+  return TRUE;
+}
+
+GtkWidget* newView(Shell* shell) {
+  GtkWidget* view =
+      shell->views.empty()
+          ? webkit_web_view_new()
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell->views.front(), nullptr));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), shell);
+  gchar* name = g_strdup_printf("page-%zu", shell->views.size());
+  gtk_widget_set_name(view, name);
+  gtk_widget_show(view);
+  gtk_stack_add_named(shell->stack, view, name);
+  g_free(name);
+  shell->views.push_back(view);
+  return view;
+}
+
+void onBack(GtkButton*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->views.size() < 2) return;
+  gtk_widget_destroy(shell->views.back());
+  shell->views.pop_back();
+  gtk_stack_set_visible_child(shell->stack, shell->views.back());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s URL\n", argv[0]);
+  const bool stacked = argc == 3 && std::strcmp(argv[1], "--stack") == 0;
+  if (argc != 2 && !stacked) {
+    std::fprintf(stderr, "usage: %s [--stack] URL\n", argv[0]);
     return 2;
   }
+  const char* url = argv[argc - 1];
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   // The app's window starts at this size: the same page is laid out at the same width.
   gtk_window_set_default_size(GTK_WINDOW(window), 375, 711);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  GtkWidget* view = webkit_web_view_new();
-  gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  Shell shell;
+  if (stacked) {
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* bar = gtk_header_bar_new();
+    GtkWidget* back = gtk_button_new_with_label("<");
+    g_signal_connect(back, "clicked", G_CALLBACK(onBack), &shell);
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), back);
+    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    shell.stack = GTK_STACK(gtk_stack_new());
+    // A homogeneous stack would measure every view for each layout.
+    gtk_stack_set_homogeneous(shell.stack, FALSE);
+    gtk_stack_set_transition_duration(shell.stack, kSlideMilliseconds);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(shell.stack), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(newView(&shell)), url);
+  } else {
+    GtkWidget* view = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(window), view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+  }
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

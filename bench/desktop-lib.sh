@@ -1,6 +1,6 @@
 # shellcheck shell=bash disable=SC2034,SC2154  # (variables set and read by the callers)
 # Shared by the benchmarks that run the built pellowick as its own process
-# (run-desktop.sh, run-walls.sh). Sourced after the caller has set $build.
+# (run-desktop.sh, run-depth.sh, run-walls.sh). Sourced after the caller has set $build.
 # It makes the scratch folder $work; the caller adds to the array started
 # (processes to stop on exit) and sets run_pid (the program under measure,
 # empty when none runs). Everything is stopped and removed on exit.
@@ -50,6 +50,59 @@ start_site() {
   [ -n "$origin" ] || fail "the local site did not start"
   port=${origin##*:}
   export PWK_SERVICE_ORIGIN="$origin" PWK_TEST_NETWORK=online
+}
+
+# Copies the local site into $work/site with bench/site/bench.js, the script
+# tag $1 put in before </body> of each page $2... (paths under site/). The
+# server reads each file per request: the next run sees the new pages.
+stage_site() {
+  local tag=$1 page
+  shift
+  rm -rf "$work/site"
+  cp -r site "$work/site"
+  cp bench/site/bench.js "$work/site/"
+  for page in "$@"; do sed -i "s#</body>#$tag\n</body>#" "$work/site/$page"; done
+}
+
+# Asks the server for /beacon/bench-mark?TAG and waits for its answer, so that
+# the server's own clock stamps the moment just before a program is started.
+mark() {
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET /beacon/bench-mark?%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
+  cat <&3 >/dev/null
+  exec 3<&-
+}
+
+# The server's stamp (microseconds) of the first request matching $2 after the
+# mark $1, or nothing.
+stamp_after_mark() {
+  awk -v mark="bench-mark?$1" -v want="$2" '
+    $3 == "/beacon/" mark { seen = 1; start = $1; next }
+    seen && index($0, want) { print $1 - start; exit }' "$log"
+}
+
+# Waits until a request matching $2 follows the mark $1, for at most $3 seconds.
+wait_after_mark() {
+  local deadline=$((SECONDS + $3))
+  until [ -n "$(stamp_after_mark "$1" "$2")" ]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.02
+  done
+}
+
+run_count=0
+# Starts a program with a fresh home, after the mark $1; its output goes to
+# $work/run.log.
+start() {
+  local tag=$1
+  shift
+  run_count=$((run_count + 1))
+  local home="$work/home-$run_count"
+  mkdir -p "$home"
+  mark "$tag"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    "$@" >"$work/run.log" 2>&1 &
+  run_pid=$!
 }
 
 # The process and every process under it, as "pid:start-time" (so that a

@@ -48,61 +48,15 @@ start_site
 page="$origin/home/?yjid=BENCH"
 
 # Serves the local site as it is (plain), or with bench.js driving its pages.
-# The server reads each file per request: the next run sees the new pages.
 stage() {
-  rm -rf "$work/site"
-  cp -r site "$work/site"
-  cp bench/site/bench.js "$work/site/"
   local tag="<script src=\"/bench.js\" data-mode=\"$1\"></script>"
   case "$1" in
-    plain) ;;
-    push) sed -i "s#</body>#$tag\n</body>#" "$work/site/home/index.html" "$work/site/page2/index.html" ;;
-    bridge) sed -i "s#</body>#$tag\n</body>#" "$work/site/home/index.html" ;;
+    plain) stage_site "" ;;
+    push) stage_site "$tag" home/index.html page2/index.html ;;
+    bridge) stage_site "$tag" home/index.html ;;
   esac
 }
 stage plain
-
-# --- runs ---------------------------------------------------------------------
-# Asks the server for /beacon/bench-mark?TAG and waits for its answer, so that
-# the server's own clock stamps the moment just before a program is started.
-mark() {
-  exec 3<>"/dev/tcp/127.0.0.1/$port"
-  printf 'GET /beacon/bench-mark?%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
-  cat <&3 >/dev/null
-  exec 3<&-
-}
-
-# The server's stamp (microseconds) of the first request matching $2 after the
-# mark $1, or nothing.
-stamp_after_mark() {
-  awk -v mark="bench-mark?$1" -v want="$2" '
-    $3 == "/beacon/" mark { seen = 1; start = $1; next }
-    seen && index($0, want) { print $1 - start; exit }' "$log"
-}
-
-# Waits until a request matching $2 follows the mark $1, for at most $3 seconds.
-wait_after_mark() {
-  local deadline=$((SECONDS + $3))
-  until [ -n "$(stamp_after_mark "$1" "$2")" ]; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.02
-  done
-}
-
-run_count=0
-# Starts a program with a fresh home, after the mark $1.
-start() {
-  local tag=$1
-  shift
-  run_count=$((run_count + 1))
-  local home="$work/home-$run_count"
-  mkdir -p "$home"
-  mark "$tag"
-  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    "$@" >"$work/run.log" 2>&1 &
-  run_pid=$!
-}
-
 
 status=0
 

@@ -2,6 +2,7 @@
 // links would, and reports to the loopback server under /beacon/bench-*.
 // run-desktop.sh adds it to the home page and the second page as
 //   <script src="/bench.js" data-mode="push|bridge"></script>
+// (run-depth.sh and run-walls.sh with modes of their own, below).
 //
 // push:   the home page taps its link to the second page, and every second page
 //         taps its own, until nine pages lie pushed over the home page; the ninth
@@ -10,6 +11,15 @@
 //         getDeviceID and getVersion links in turn, each once the previous answer
 //         arrived, and checks that every link got exactly its own answer, in
 //         order; it reports /beacon/bench-bridge?... with error= set on any fault.
+// depths: (run-depth.sh, on the home page and the second page, data-depths=
+//         "0,10,100" data-groups=G data-pushes=P) pages are pushed one over the
+//         other. At each of those depths (pages pushed over the home page) the
+//         page on top times G groups of getDeviceID taps and reports
+//         /beacon/bench-taps?n=DEPTH&ms=MEAN (per tap); then the next P pushes
+//         are timed, tap of the link to the new page's load, each reported by
+//         the new page as /beacon/bench-push?n=DEPTH&ms=MS (DEPTH: the page that
+//         tapped). The last page reports /beacon/bench-depths-done, a fault
+//         /beacon/bench-depths-failed?n=DEPTH&what=...
 // walls:  (run-walls.sh, on the home page and the page of walls, data-rounds=N)
 //         the home page opens the page of walls, which shows every wall and
 //         interstitial in turn, each after its load or preload link where it
@@ -57,82 +67,94 @@
     afterLoad(function () { link.click(); });
   }
 
-  function bridge() {
-    var links = {
-      getDeviceID: document.getElementById('link-getdeviceid'),
-      getVersion: document.getElementById('link-getversion')
-    };
-    // Each answer is a script the app runs in the page: getDeviceID's calls
-    // GetPhonedvdid(id), getVersion's sets #pellowick_version's innerHTML.
-    // Both are caught here, synchronously, so that their order is the order
-    // the app ran them in.
-    var onAnswer = null;
-    window.GetPhonedvdid = function (id) { onAnswer('getDeviceID', String(id)); };
-    Object.defineProperty(document.getElementById('pellowick_version'), 'innerHTML', {
-      configurable: true,
-      set: function (value) { onAnswer('getVersion', String(value)); }
-    });
-
+  // Taps the bridge links of links ({kind: element}) one at a time. Each answer
+  // is a script the app runs in the page: getDeviceID's calls GetPhonedvdid(id),
+  // getVersion's sets #pellowick_version's innerHTML. Both are caught here,
+  // synchronously, so that their order is the order the app ran them in; each
+  // must be the answer to the link waiting for it, with the same value every
+  // time. fail(what) is called on the first fault, and nothing after it.
+  function bridgeTapper(links, fail) {
     var outstanding = null;  // {kind, index, then, timer}
     var firstValue = {};
-    var failed = null;
-    var report = {};
+    var failed = false;
 
-    function fail(what) {
+    function fault(what) {
       if (failed) return;
-      failed = what;
-      report.error = what;
-      beacon('bench-bridge', report);
+      failed = true;
+      fail(what);
     }
 
-    function tap(kind, index, then) {
-      outstanding = {
-        kind: kind,
-        index: index,
-        then: then,
-        timer: setTimeout(function () { fail('lost: link ' + index + ' (' + kind + ') got no answer'); },
-                          kAnswerTimeoutMs)
-      };
-      links[kind].click();
-    }
-
-    onAnswer = function (kind, value) {
+    function onAnswer(kind, value) {
       if (failed) return;
-      if (!outstanding) return fail('an answer to ' + kind + ' arrived with no link waiting for it');
+      if (!outstanding) return fault('an answer to ' + kind + ' arrived with no link waiting for it');
       var link = outstanding;
       outstanding = null;
       clearTimeout(link.timer);
       if (kind !== link.kind) {
-        return fail('out of order: link ' + link.index + ' (' + link.kind + ') got the answer to ' + kind);
+        return fault('out of order: link ' + link.index + ' (' + link.kind + ') got the answer to ' + kind);
       }
       if (value === '' || (kind in firstValue && firstValue[kind] !== value)) {
-        return fail('link ' + link.index + ' (' + kind + ') answered "' + value + '"');
+        return fault('link ' + link.index + ' (' + kind + ') answered "' + value + '"');
       }
       firstValue[kind] = value;
       link.then();
-    };
-
-    // The page's clock counts whole milliseconds: a tap is timed as the mean
-    // of a group of taps in a row, each tapped once the previous answer arrived.
-    function latencies(done) {
-      var perTap = [];
-      (function group() {
-        if (perTap.length === kLatencyGroups) return done(perTap);
-        var taps = 0;
-        var start = performance.now();
-        (function next() {
-          if (taps === kTapsPerGroup) {
-            perTap.push((performance.now() - start) / kTapsPerGroup);
-            // Each group on a quiet page.
-            return setTimeout(group, 50);
-          }
-          tap('getDeviceID', 'timed ' + (perTap.length * kTapsPerGroup + taps), function () {
-            taps++;
-            next();
-          });
-        })();
-      })();
     }
+
+    window.GetPhonedvdid = function (id) { onAnswer('getDeviceID', String(id)); };
+    var version = document.getElementById('pellowick_version');
+    if (version) {
+      Object.defineProperty(version, 'innerHTML', {
+        configurable: true,
+        set: function (value) { onAnswer('getVersion', String(value)); }
+      });
+    }
+
+    return function tap(kind, index, then) {
+      outstanding = {
+        kind: kind,
+        index: index,
+        then: then,
+        timer: setTimeout(function () { fault('lost: link ' + index + ' (' + kind + ') got no answer'); },
+                          kAnswerTimeoutMs)
+      };
+      links[kind].click();
+    };
+  }
+
+  // The page's clock counts whole milliseconds: a tap is timed as the mean of
+  // a group of getDeviceID taps in a row, each tapped once the previous answer
+  // arrived. Calls done with the mean of each of `groups` groups.
+  function latencies(tap, groups, done) {
+    var perTap = [];
+    (function group() {
+      if (perTap.length === groups) return done(perTap);
+      var taps = 0;
+      var start = performance.now();
+      (function next() {
+        if (taps === kTapsPerGroup) {
+          perTap.push((performance.now() - start) / kTapsPerGroup);
+          // Each group on a quiet page.
+          return setTimeout(group, 50);
+        }
+        tap('getDeviceID', 'timed ' + (perTap.length * kTapsPerGroup + taps), function () {
+          taps++;
+          next();
+        });
+      })();
+    })();
+  }
+
+  function bridge() {
+    var report = {};
+    var failed = false;
+    var tap = bridgeTapper({
+      getDeviceID: document.getElementById('link-getdeviceid'),
+      getVersion: document.getElementById('link-getversion')
+    }, function (what) {
+      failed = true;
+      report.error = what;
+      beacon('bench-bridge', report);
+    });
 
     function inARow(done) {
       var answered = 0;
@@ -147,7 +169,7 @@
     }
 
     afterLoad(function () {
-      latencies(function (times) {
+      latencies(tap, kLatencyGroups, function (times) {
         times.sort(function (a, b) { return a - b; });
         report.groups = times.length;
         report.taps = kTapsPerGroup;
@@ -165,6 +187,50 @@
           }, kGraceMs);
         });
       });
+    });
+  }
+
+  function depths() {
+    var data = document.currentScript.dataset;
+    var targets = data.depths.split(',').map(Number);
+    var groups = Number(data.groups);
+    var timedPushes = Number(data.pushes);
+    var query = new URLSearchParams(location.search);
+    var n = Number(query.get('n') || 0);
+    var tappedAt = query.get('t');
+    // A timed tap waits for the slide of the previous push to end, and for
+    // the page to be drawn in place.
+    var kSettleMs = 500;
+
+    function timedFrom(depth) {
+      return targets.some(function (d) { return d <= depth && depth < d + timedPushes; });
+    }
+
+    var tap = bridgeTapper({getDeviceID: document.getElementById('link-getdeviceid')}, function (what) {
+      beacon('bench-depths-failed', {n: n, what: what});
+    });
+    var link = document.getElementById(n === 0 ? 'link-page2' : 'link-page2-again');
+
+    function pushNext() {
+      var href = '/page2/?n=' + (n + 1);
+      if (timedFrom(n)) href += '&t=' + Date.now();
+      link.setAttribute('href', href);
+      link.click();
+    }
+
+    afterLoad(function () {
+      if (tappedAt) beacon('bench-push', {n: n - 1, ms: Date.now() - Number(tappedAt)});
+      if (n === targets[targets.length - 1] + timedPushes) return beacon('bench-depths-done', {n: n});
+      var measured = targets.indexOf(n) >= 0;
+      if (!measured && !timedFrom(n)) return pushNext();
+      setTimeout(function () {
+        if (!measured) return pushNext();
+        latencies(tap, groups, function (times) {
+          var sum = times.reduce(function (a, b) { return a + b; }, 0);
+          beacon('bench-taps', {n: n, ms: (sum / times.length).toFixed(3)});
+          setTimeout(pushNext, kSettleMs);
+        });
+      }, kSettleMs);
     });
   }
 
@@ -256,6 +322,7 @@
   }
 
   if (mode === 'push') push();
+  else if (mode === 'depths') depths();
   else if (mode === 'walls') walls();
   else if (mode === 'bridge') bridge();
 })();

@@ -110,6 +110,10 @@ void DesktopWebView::loadHTMLString(const std::string& html, const std::string& 
 }
 
 void DesktopWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  if (deciding_) {
+    heldScripts_.emplace_back(script, std::move(completion));
+    return;
+  }
   auto* pending = new PendingScript{std::move(completion)};
   webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, scripts_.get(), onScriptFinished, pending);
@@ -184,9 +188,27 @@ bool DesktopWebView::decideNavigation(WebKitNavigationAction* action) {
   if (const gchar* method = webkit_uri_request_get_http_method(request)) r.method = method;
   auto type = static_cast<NavigationType>(webkit_navigation_action_get_navigation_type(action));
   auto d = delegate();
-  return !d || d->webViewShouldStartLoadWithRequest(*this, r, type);
+  if (!d) return true;
+  const bool outer = deciding_;
+  deciding_ = true;
+  const bool go = d->webViewShouldStartLoadWithRequest(*this, r, type);
+  deciding_ = outer;
+  return go;
 }
 
+void DesktopWebView::sendHeldScripts() {
+  if (deciding_) return;
+  auto held = std::move(heldScripts_);
+  heldScripts_.clear();
+  for (auto& [script, completion] : held) evaluateJavaScript(script, std::move(completion));
+}
+
+// A bridge command answers with a script, and a page may tap its next link from
+// that answer. Should the new navigation start while the engine still waits
+// for the decision on the tapped link, WebKit never lets go of the undecided
+// one: it stays, with a timer on the main loop, as long as the page lives, and
+// every turn of the loop walks those timers. So the scripts a decision runs in
+// its own page go out only once the engine has the decision.
 gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<DesktopWebView*>(data);
@@ -201,6 +223,7 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
       } else {
         webkit_policy_decision_ignore(decision);
       }
+      self->sendHeldScripts();
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -212,6 +235,7 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       self->decideNavigation(action);
       webkit_policy_decision_ignore(decision);
+      self->sendHeldScripts();
       return TRUE;
     }
     default:

@@ -105,6 +105,11 @@ void HeaderNavigationBar::restyle() {
   }
   css += " }\n";
   if (appearanceTint_) css += "#pwk-navigation-bar button { color: " + cssColor(*appearanceTint_) + "; }\n";
+  // Every page sets the same look as it loads. The provider serves the whole
+  // screen: loading it restyles every widget of the window, the pages under
+  // the top one included, so the same rules are not loaded again.
+  if (css == cssText_) return;
+  cssText_ = css;
   gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
 }
 

@@ -43,6 +43,8 @@ class HeaderNavigationBar : public NavigationBar {
   GObjectPtr<GtkHeaderBar> bar_;
   GtkWidget* title_ = nullptr;  // owned by the bar
   GObjectPtr<GtkCssProvider> css_;
+  // What css_ holds now.
+  std::string cssText_;
   std::shared_ptr<View> left_;
   std::optional<Color> barTint_;
   std::optional<Color> appearanceTint_;

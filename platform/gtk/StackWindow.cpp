@@ -36,6 +36,9 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   GtkWidget* content = gtk_overlay_new();
   stack_ = GTK_STACK(gtk_stack_new());
   gtk_stack_set_transition_duration(stack_, kSlideMilliseconds);
+  // A homogeneous stack measures every page at each layout of the window;
+  // the pages under the top one are neither drawn nor given room.
+  gtk_stack_set_homogeneous(stack_, FALSE);
   gtk_container_add(GTK_CONTAINER(content), GTK_WIDGET(stack_));
   dim_ = gtk_event_box_new();
   gtk_widget_set_name(dim_, "pwk-dim");

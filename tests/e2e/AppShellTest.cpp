@@ -197,6 +197,30 @@ TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {
       waitFor([&] { return app->js("document.getElementById('pellowick_version').textContent") == "1.3"; }));
 }
 
+// A page may tap its next bridge link from the answer to the last one. The
+// engine keeps a navigation it had not yet decided on when the page started
+// another, and a timer with it, for as long as the page lives.
+TEST_F(AppShell, ABridgeLinkTappedFromTheLastAnswerLeavesNoNavigationBehind) {
+  constexpr int kAnswers = 30;
+  server.serve("/home/", reply(200,
+                               page("Home",
+                                    "<a id='getdeviceid' href='pwkcallback://getDeviceID'>id</a>"
+                                    "<script>var answers = 0;"
+                                    "function GetPhonedvdid(id) {"
+                                    " if (++answers < " +
+                                        std::to_string(kAnswers) +
+                                        ") document.getElementById('getdeviceid').click(); }</script>"),
+                               "text/html; charset=utf-8"));
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  // The page in place and its title read.
+  ASSERT_TRUE(waitFor([&] { return app->barTitle() == "Home"; }));
+  const std::size_t before = mainContextSources();
+  app->tap("#getdeviceid");
+  ASSERT_TRUE(waitFor([&] { return app->js("String(answers)") == std::to_string(kAnswers); }));
+  EXPECT_LT(mainContextSources(), before + kAnswers / 2);
+}
+
 TEST_F(AppShell, CopyLinkPutsTheTextOnTheClipboardThenAlerts) {
   launch();
   ASSERT_TRUE(app->waitForDocument("/home/"));

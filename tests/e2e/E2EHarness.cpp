@@ -199,6 +199,19 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
   return standIns;
 }
 
+std::size_t mainContextSources() {
+  // Ids are handed out in turn: a new source's id bounds every live one.
+  GSource* probe = g_idle_source_new();
+  const guint last = g_source_attach(probe, nullptr);
+  g_source_destroy(probe);
+  g_source_unref(probe);
+  std::size_t count = 0;
+  for (guint id = 1; id < last; ++id) {
+    if (g_main_context_find_source_by_id(nullptr, id)) ++count;
+  }
+  return count;
+}
+
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
          "</body></html>";

@@ -139,6 +139,11 @@ std::vector<WebKitWebView*> drawnEngines(GtkWidget* root);
 // loaded whole, in drawing order (the top-most last).
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);
 
+// How many sources the default main context holds now. The engine keeps a
+// timer there for each record it keeps (a page, a navigation not yet over), so
+// a record that is never let go shows here.
+std::size_t mainContextSources();
+
 // HTML of a fixture page with a title and a body.
 std::string page(const std::string& title, const std::string& body = "");
 

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Bridge taps and pushes as pages pile up on the navigation stack, in the built
+# pellowick against a minimal shell (bench/bare_engine.cpp --stack: one window, a
+# stack of related web views, a back button), each run as its own process on a
+# virtual display of its own, against the local site on loopback, run by run
+# in turn (pellowick, shell, shell, pellowick, ...).
+#
+# In each run the pages (bench/site/bench.js, mode depths) push one page over
+# the other; with 0, 10 and 100 pages pushed over the home page, the page on top
+# times getDeviceID taps (tap to answer, a mean per tap) and then the next
+# pushes (tap of the link to the pushed page's load). Printed: the figures, and
+# as ratios (median and spread over the rounds, each round's pellowick against
+# the same round's shell) pellowick to the shell at each depth, and each
+# program at each depth to itself at the first.
+#
+#   BUILD=build               the build folder to use
+#   PWK_BENCH_ROUNDS=6        runs of each program
+#   PWK_BENCH_DEPTHS=0,10,100
+#   PWK_BENCH_GROUPS=20       groups of 10 taps timed at each depth
+#   PWK_BENCH_PUSHES=9        pushes timed from each depth
+#
+# Deep in the stack the engine itself, drawing without compositing as it does
+# here, at times holds a new page's first picture for up to half a second
+# while it waits for its web process: in both programs alike.
+#
+# Machines are shared and noisy: quote the ratios, and read a wide spread as
+# noise. Exits non-zero when an answer is lost, doubled or wrong, or a run stalls.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+rounds=${PWK_BENCH_ROUNDS:-6}
+depths=${PWK_BENCH_DEPTHS:-0,10,100}
+groups=${PWK_BENCH_GROUPS:-20}
+pushes=${PWK_BENCH_PUSHES:-9}
+cmake --build "$build" -j 4 --target pellowick pwk_site_server pwk_bare_engine >/dev/null
+build=$(cd "$build" && pwd)
+
+# shellcheck source=bench/desktop-lib.sh
+. bench/desktop-lib.sh
+
+start_display
+start_site
+stage_site "<script src=\"/bench.js\" data-mode=\"depths\" data-depths=\"$depths\" \
+data-groups=\"$groups\" data-pushes=\"$pushes\"></script>" home/index.html page2/index.html
+
+command_of() {
+  case "$1" in
+    pellowick) echo "$build/pellowick" ;;
+    shell) echo "$build/bench/pwk_bare_engine --stack $origin/home/?yjid=BENCH" ;;
+  esac
+}
+
+# The requests of one run, from its mark to the next.
+requests_of() {
+  awk -v mark="/beacon/bench-mark?$1" '
+    $3 == mark { seen = 1; next }
+    seen && index($3, "/beacon/bench-mark?") == 1 { exit }
+    seen { print $3 }' "$log"
+}
+
+# "kind depth value" for each figure a run reported (kind: taps or push).
+figures_of() {
+  requests_of "$1" | sed -n 's#^/beacon/bench-\(taps\|push\)?n=\([0-9]*\)&ms=\([0-9.]*\)$#\1 \2 \3#p'
+}
+
+depth_list=${depths//,/ }
+first_depth=${depth_list%% *}
+echo "depth: $rounds rounds, each a run of pellowick and one of the minimal shell; at each depth" \
+  "(pages pushed over the home page) $((groups * 10)) getDeviceID taps and $pushes pushes"
+: >"$work/figures"
+for round in $(seq 1 "$rounds"); do
+  order="pellowick shell"
+  ((round % 2)) || order="shell pellowick"
+  for what in $order; do
+    tag="depth-$round-$what"
+    # shellcheck disable=SC2046
+    start "$tag" $(command_of "$what")
+    deadline=$((SECONDS + 600))
+    until wait_after_mark "$tag" "/beacon/bench-depths-done" 1; do
+      fault=$(requests_of "$tag" | sed -n 's#^/beacon/bench-depths-failed?##p' | head -n 1)
+      fault=${fault//+/ }
+      fault=$(printf '%b' "${fault//%/\\x}")
+      kill -0 "$run_pid" 2>/dev/null || fault=${fault:-it stopped}
+      ((SECONDS < deadline)) || fault=${fault:-no end within 600 s}
+      if [ -n "$fault" ]; then
+        echo "  $what: round $round failed: $fault; it said:" >&2
+        cat "$work/run.log" >&2
+        stop
+        fail "depth"
+      fi
+    done
+    stop
+    figures_of "$tag" | sed "s/^/$round $what /" >>"$work/figures"
+  done
+done
+
+# One program's figure of a kind at a depth in each round, "round value" (the
+# median of the run's pushes from that depth).
+per_round() {
+  awk -v w="$1" -v k="$2" -v d="$3" -v p="$pushes" '
+    $2 == w && $3 == k && $4 >= d && $4 < (k == "taps" ? d + 1 : d + p) { v[$1] = v[$1] " " $5 }
+    END { for (r in v) print r, v[r] }' "$work/figures" | while read -r r values; do
+    echo "$r $(tr ' ' '\n' <<<"$values" | spread | cut -d' ' -f1)"
+  done | sort -n
+}
+
+# The round-by-round ratios of two series: "median x (min-max)".
+ratio_of() {
+  join <(per_round "$1" "$2" "$3") <(per_round "$4" "$5" "$6") | awk '{ print $2 / $3 }' | spread |
+    awk '{ printf "%.2f x (%.2f-%.2f)", $1, $2, $3 }'
+}
+
+for kind in taps push; do
+  case "$kind" in
+    taps) echo "bridge taps, tap to answer, mean per tap:" ;;
+    push) echo "pushes, tap to the pushed page's load, median of the $pushes pushes from each depth:" ;;
+  esac
+  printf '  %-6s %-11s %-11s %-26s %-26s %s\n' depth pellowick shell "pellowick / shell" \
+    "pellowick / at $first_depth" "shell / at $first_depth"
+  for depth in $depth_list; do
+    read -r app _ < <(per_round pellowick "$kind" "$depth" | cut -d' ' -f2 | spread)
+    read -r anchor _ < <(per_round shell "$kind" "$depth" | cut -d' ' -f2 | spread)
+    to_shell=$(ratio_of pellowick "$kind" "$depth" shell "$kind" "$depth")
+    app_to_first=$(ratio_of pellowick "$kind" "$depth" pellowick "$kind" "$first_depth")
+    shell_to_first=$(ratio_of shell "$kind" "$depth" shell "$kind" "$first_depth")
+    printf '  %-6s %-11s %-11s %-26s %-26s %s\n' "$depth" "$(printf '%.3f ms' "$app")" \
+      "$(printf '%.3f ms' "$anchor")" "$to_shell" "$app_to_first" "$shell_to_first"
+  done
+done
+echo "(ratios: median and spread of the rounds' ratios; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
