@@ -2,7 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "platform/gtk/EngineViewPool.h"
 #include "platform/gtk/LoadError.h"
@@ -25,6 +27,12 @@ static_assert(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD == static_cast<int>(Navigation
 static_assert(WEBKIT_NAVIGATION_TYPE_RELOAD == static_cast<int>(NavigationType::Reload));
 static_assert(WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED == static_cast<int>(NavigationType::FormResubmitted));
 static_assert(WEBKIT_NAVIGATION_TYPE_OTHER == static_cast<int>(NavigationType::Other));
+
+// While the delegate decides on a navigation, what it asks of any engine
+// view (a script, a load) waits here, in the order asked, for the engine to
+// have the decision. The main thread only.
+int gDeciding = 0;
+std::deque<std::function<void()>> gHeld;
 
 }  // namespace
 
@@ -93,6 +101,7 @@ void DesktopWebView::setBackgroundColor(Color color) {
 // WebKitGTK loads a page by GET only and takes its own cache policy; the app's
 // page loads ask for nothing else.
 void DesktopWebView::loadRequest(const URLRequest& request) {
+  if (mustHold()) return hold([request](DesktopWebView& self) { self.loadRequest(request); });
   GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
     for (const auto& [name, value] : request.headers)
@@ -102,6 +111,7 @@ void DesktopWebView::loadRequest(const URLRequest& request) {
 }
 
 void DesktopWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  if (mustHold()) return hold([html, baseURL](DesktopWebView& self) { self.loadHTMLString(html, baseURL); });
   // Relative references resolve against the base's folder; without the final
   // "/" they would resolve one folder up.
   std::string base = baseURL;
@@ -110,9 +120,10 @@ void DesktopWebView::loadHTMLString(const std::string& html, const std::string& 
 }
 
 void DesktopWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
-  if (deciding_) {
-    heldScripts_.emplace_back(script, std::move(completion));
-    return;
+  if (mustHold()) {
+    return hold([script, completion = std::move(completion)](DesktopWebView& self) {
+      self.evaluateJavaScript(script, completion);
+    });
   }
   auto* pending = new PendingScript{std::move(completion)};
   webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
@@ -139,7 +150,10 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
   pending->completion(text);
 }
 
-void DesktopWebView::reload() { webkit_web_view_reload(view_.get()); }
+void DesktopWebView::reload() {
+  if (mustHold()) return hold([](DesktopWebView& self) { self.reload(); });
+  webkit_web_view_reload(view_.get());
+}
 
 std::string DesktopWebView::mainDocumentURL() const { return committedURI_; }
 
@@ -189,26 +203,40 @@ bool DesktopWebView::decideNavigation(WebKitNavigationAction* action) {
   auto type = static_cast<NavigationType>(webkit_navigation_action_get_navigation_type(action));
   auto d = delegate();
   if (!d) return true;
-  const bool outer = deciding_;
-  deciding_ = true;
+  ++gDeciding;
   const bool go = d->webViewShouldStartLoadWithRequest(*this, r, type);
-  deciding_ = outer;
+  --gDeciding;
   return go;
 }
 
-void DesktopWebView::sendHeldScripts() {
-  if (deciding_) return;
-  auto held = std::move(heldScripts_);
-  heldScripts_.clear();
-  for (auto& [script, completion] : held) evaluateJavaScript(script, std::move(completion));
+// A view nobody shares yet is not being decided on, and could not be looked
+// after while it waits.
+bool DesktopWebView::mustHold() const { return gDeciding > 0 && !weak_from_this().expired(); }
+
+void DesktopWebView::hold(std::function<void(DesktopWebView&)> work) {
+  gHeld.emplace_back([weak = weak_from_this(), work = std::move(work)] {
+    if (auto self = weak.lock()) work(static_cast<DesktopWebView&>(*self));
+  });
+}
+
+void DesktopWebView::sendHeld() {
+  // Taken one at a time from the front: work sent here may start another
+  // decision, whose own sending then keeps to the same order.
+  while (gDeciding == 0 && !gHeld.empty()) {
+    auto work = std::move(gHeld.front());
+    gHeld.pop_front();
+    work();
+  }
 }
 
 // A bridge command answers with a script, and a page may tap its next link from
 // that answer. Should the new navigation start while the engine still waits
 // for the decision on the tapped link, WebKit never lets go of the undecided
 // one: it stays, with a timer on the main loop, as long as the page lives, and
-// every turn of the loop walks those timers. So the scripts a decision runs in
-// its own page go out only once the engine has the decision.
+// every turn of the loop walks those timers. So what a decision asks of the
+// engine goes out only once the engine has the decision: all of it, in the
+// order asked, so that a script run before another view's load still reaches
+// its page first.
 gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<DesktopWebView*>(data);
@@ -223,7 +251,7 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
       } else {
         webkit_policy_decision_ignore(decision);
       }
-      self->sendHeldScripts();
+      sendHeld();
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -235,7 +263,7 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       self->decideNavigation(action);
       webkit_policy_decision_ignore(decision);
-      self->sendHeldScripts();
+      sendHeld();
       return TRUE;
     }
     default:

@@ -2,10 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -51,8 +49,12 @@ class DesktopWebView : public WebView, public WidgetBacked {
  private:
   void attachToScrollView(const std::shared_ptr<View>& view);
   bool decideNavigation(WebKitNavigationAction* action);
-  // Runs the scripts held back while the delegate decided on a navigation.
-  void sendHeldScripts();
+  // Whether work for this view must wait: a delegate decides on a navigation.
+  bool mustHold() const;
+  // Keeps work for this view until the engine has the decision.
+  void hold(std::function<void(DesktopWebView&)> work);
+  // Does the work held while deciding, once no decision is under way.
+  static void sendHeld();
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
@@ -67,10 +69,6 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // WebKit follows a failed load with a "finished" event; the app must see the
   // failure only, so each failure swallows the next finish.
   int finishesToSwallow_ = 0;
-  // While the delegate decides on a navigation, the scripts it runs in this
-  // page wait for the engine to have the decision (onDecidePolicy).
-  bool deciding_ = false;
-  std::vector<std::pair<std::string, ScriptCompletion>> heldScripts_;
   // The address of the document that last committed: the engine's active
   // address already names a load that has only started.
   std::string committedURI_;
