@@ -8,9 +8,7 @@
 
 namespace pwk {
 
-void PWKWebViewController::showNavigationBarAfterWall() {
-  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
-}
+void PWKWebViewController::showNavigationBarAfterWall() { setNavigationBarHiddenOnTop(false, false); }
 
 void PWKWebViewController::domobOfferWallDidStartLoad() {}
 void PWKWebViewController::domobOfferWallDidFinishLoad() {}

@@ -5,6 +5,8 @@
 
 #include "app/Process.h"
 #include "config/Config.h"
+#include "platform/NavigationController.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk {
 
@@ -67,6 +69,14 @@ std::optional<InterstitialGeometry> yijifenInterstitialGeometry(Idiom idiom,
     default:
       return std::nullopt;
   }
+}
+
+bool hostScreenUncoversPage(const ViewController& host) {
+  auto nav = host.navigationController();
+  if (!nav) return false;
+  const auto& stack = nav->viewControllers();
+  return stack.size() >= 2 && stack.back().get() == &host &&
+         std::dynamic_pointer_cast<PWKWebViewController>(stack[stack.size() - 2]) != nullptr;
 }
 
 }  // namespace pwk

@@ -6,6 +6,7 @@
 #include "platform/Device.h"
 #include "platform/Geometry.h"
 #include "platform/OfferWallClients.h"
+#include "platform/ViewController.h"
 #include "web/PWKCallbackURL.h"
 
 namespace pwk {
@@ -43,5 +44,11 @@ struct InterstitialGeometry {
 };
 std::optional<InterstitialGeometry> yijifenInterstitialGeometry(Idiom idiom,
                                                                 InterfaceOrientation orientation);
+
+// Whether a host screen, on top of its stack, uncovers a page when it goes:
+// the page that asked for its wall, whose bar the screen's close gives back.
+// Under it may lie another host screen instead (a burst of shows pushes
+// both), which asked for nothing: its bar is left as it is.
+bool hostScreenUncoversPage(const ViewController& host);
 
 }  // namespace pwk

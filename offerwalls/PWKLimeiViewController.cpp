@@ -2,6 +2,7 @@
 
 #include "app/Process.h"
 #include "config/Config.h"
+#include "offerwalls/OfferWallRequest.h"
 #include "platform/NavigationController.h"
 
 namespace pwk {
@@ -39,10 +40,12 @@ std::shared_ptr<ViewController> PWKLimeiViewController::limeiPresentingViewContr
 
 void PWKLimeiViewController::limeiAdViewDidDismiss(LimeiAdView&) {
   auto keep = shared_from_this();
-  if (auto nav = navigationController()) {
-    nav->popViewControllerAnimated(true);
-    nav->setNavigationBarHidden(false, false);
-  }
+  auto nav = navigationController();
+  // Only the screen on top is popped by a pop: one under another has nothing of its own to pop.
+  if (!nav || nav->topViewController() != keep) return;
+  const bool uncoversPage = hostScreenUncoversPage(*this);
+  nav->popViewControllerAnimated(true);
+  if (uncoversPage) nav->setNavigationBarHidden(false, false);
 }
 
 }  // namespace pwk

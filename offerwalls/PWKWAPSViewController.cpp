@@ -1,6 +1,7 @@
 #include "offerwalls/PWKWAPSViewController.h"
 
 #include "app/Process.h"
+#include "offerwalls/OfferWallRequest.h"
 #include "platform/NavigationController.h"
 
 namespace pwk {
@@ -36,10 +37,11 @@ void PWKWAPSViewController::onOfferClosed(const Notification&) {
   // Keeps this screen alive until the pop below has finished with it.
   auto keep = shared_from_this();
   platform().notifications->removeObserver(static_cast<const void*>(this));
-  if (auto nav = navigationController()) {
-    nav->setNavigationBarHidden(false, false);
-    nav->popViewControllerAnimated(true);
-  }
+  auto nav = navigationController();
+  // Only the screen on top is popped by a pop: one under another has nothing of its own to pop.
+  if (!nav || nav->topViewController() != keep) return;
+  if (hostScreenUncoversPage(*this)) nav->setNavigationBarHidden(false, false);
+  nav->popViewControllerAnimated(true);
 }
 
 }  // namespace pwk

@@ -25,6 +25,20 @@ void View::removeFromSuperview() {
   parent->willRemoveSubview(*this);
   std::erase_if(parent->subviews_, [this](const auto& sub) { return sub.get() == this; });
   superview_ = nullptr;
+  parent->didRemoveSubview();
+}
+
+void View::keepAlive(std::shared_ptr<void> owner) {
+  if (owner && std::none_of(kept_.begin(), kept_.end(), [&owner](const auto& k) { return k == owner; }))
+    kept_.push_back(std::move(owner));
+}
+
+std::shared_ptr<void> View::letGo(const void* owner) {
+  auto it = std::find_if(kept_.begin(), kept_.end(), [owner](const auto& k) { return k.get() == owner; });
+  if (it == kept_.end()) return nullptr;
+  auto kept = std::move(*it);
+  kept_.erase(it);
+  return kept;
 }
 
 std::shared_ptr<View> View::viewWithTag(int tag) {

@@ -36,9 +36,18 @@ class View : public std::enable_shared_from_this<View> {
   // This view if it has the tag, else the first descendant that has it.
   std::shared_ptr<View> viewWithTag(int tag);
 
+  // Keeps an owner alive for as long as this view lives, or until it is let
+  // go: what is laid on a view may need something to stay that nothing else
+  // holds, and must go with the view when the view goes.
+  void keepAlive(std::shared_ptr<void> owner);
+  // Returns the kept owner, no longer kept; nothing when it is not kept here.
+  std::shared_ptr<void> letGo(const void* owner);
+
  protected:
   // Told before a subview leaves, so that a drawn view can take it off screen.
   virtual void willRemoveSubview(View& /*subview*/) {}
+  // Told once a subview has left.
+  virtual void didRemoveSubview() {}
 
  private:
   Rect frame_;
@@ -46,6 +55,8 @@ class View : public std::enable_shared_from_this<View> {
   int tag_ = 0;
   std::vector<std::shared_ptr<View>> subviews_;
   View* superview_ = nullptr;
+  // Last: they go first, while the subviews they may refer to are still here.
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 class ScrollView;

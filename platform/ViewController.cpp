@@ -24,6 +24,11 @@ ViewController::Stage ViewController::stage() const {
   return {};
 }
 
+ViewController::Stage ViewController::layerStage() const {
+  Stage stage = this->stage();
+  return stage.host ? stage : presentedOn_;
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            std::function<void()> completion) {
   if (!vc || vc.get() == this || presented_ || vc->presentingViewController() || vc->navigationController())
@@ -31,6 +36,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
   Stage stage = this->stage();
   if (!stage.host || !stage.main) return;
   presented_ = vc;
+  presentedOn_ = stage;
   vc->presenting_ = weak_from_this();
   stage.host->presentModal(vc->view(), animated);
   std::weak_ptr<ViewController> weak = vc;
@@ -52,7 +58,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
       presenter->dismissViewControllerAnimated(animated, std::move(completion));
     return;
   }
-  Stage stage = this->stage();
+  Stage stage = layerStage();
   // Everything presented from here up goes, the top-most layer first and
   // alone animated. The controllers live until the next turn: the one that
   // asked may be among them, still running.
@@ -65,9 +71,32 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     (*it)->presented_.reset();
   }
   presented_.reset();
+  scheduleUncovered(stage, animated, std::move(completion), std::make_shared<decltype(leaving)>(leaving));
+}
+
+void ViewController::withdrawFromPresentation(bool animated) {
+  auto presenter = presentingViewController();
+  if (!presenter) return;
+  // The presenter's reference may be the last one.
+  auto keep = shared_from_this();
+  Stage stage = presenter->layerStage();
+  if (stage.host && isViewLoaded()) stage.host->dismissModal(*view(), animated);
+  auto above = std::move(presented_);
+  presented_.reset();
+  presenting_.reset();
+  presenter->presented_ = above;
+  if (above) {
+    above->presenting_ = presenter;
+    return;
+  }
+  presenter->scheduleUncovered(stage, animated, nullptr, keep);
+}
+
+void ViewController::scheduleUncovered(const Stage& stage, bool animated, std::function<void()> completion,
+                                       std::shared_ptr<void> keep) {
   if (!stage.main) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  stage.main->async([weak, leaving = std::move(leaving), animated, completion = std::move(completion)] {
+  stage.main->async([weak, keep = std::move(keep), animated, completion = std::move(completion)] {
     if (auto uncovered = weak.lock()) {
       // A page in a navigation stack is uncovered through its stack, which
       // tells the page now on top, as after a pop.

@@ -55,6 +55,12 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // Nothing is presented: nothing happens.
   void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
   void dismissModalViewControllerAnimated(bool animated);
+  // Takes off this presented controller's own layer only, as a screen that
+  // closes by itself does: what it presents stays on screen, presented from
+  // here on by its presenter. The presenter gets viewDidAppear on the next
+  // main-queue turn only when nothing is left above it. Nothing when this
+  // controller is not presented.
+  void withdrawFromPresentation(bool animated);
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
 
@@ -66,6 +72,12 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   };
   // Where this controller's modal layers are drawn; no host when it is on no screen.
   Stage stage() const;
+  // Where its layers went: a presenter that has left the screen since (a
+  // popped page) must still be able to take off what it put there.
+  Stage layerStage() const;
+  // After a dismissal, the uncovered controller comes on screen again.
+  void scheduleUncovered(const Stage& stage, bool animated, std::function<void()> completion,
+                         std::shared_ptr<void> keep);
 
   std::shared_ptr<View> view_;
   NavigationItem navigationItem_;
@@ -73,6 +85,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::weak_ptr<NavigationController> navigationController_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  Stage presentedOn_;
 };
 
 }  // namespace pwk

@@ -95,13 +95,43 @@ void StandInWall::showScreen(std::weak_ptr<StandInWall> self, const std::string&
   }
 }
 
+// What a view keeps while a wall lies on it. Should the view go before the
+// wall closes, nothing is left to draw the wall's screen on: the wall lets
+// go of it, unless it has been laid elsewhere since.
+struct StandInWall::LaidHold {
+  std::shared_ptr<StandInWall> wall;
+  ~LaidHold() {
+    if (!wall) return;
+    wall->laidHold_ = nullptr;
+    wall->heldBy_.reset();
+    if (wall->screen_ && (!wall->screen_->isViewLoaded() || !wall->screen_->view()->superview()))
+      wall->screen_.reset();
+  }
+};
+
 void StandInWall::keepWhileShown(std::shared_ptr<StandInWall> self) {
-  if (!self) return;
+  if (!self || self->laidHold_) return;
   auto& held = Process::current().shownByClients;
-  if (std::find(held.begin(), held.end(), self) == held.end()) held.push_back(std::move(self));
+  if (std::find(held.begin(), held.end(), self) != held.end()) return;
+  View* on = self->screen_ && self->screen_->isViewLoaded() ? self->screen_->view()->superview() : nullptr;
+  if (!on) {
+    held.push_back(std::move(self));
+    return;
+  }
+  auto hold = std::make_shared<LaidHold>();
+  self->heldBy_ = on->weak_from_this();
+  self->laidHold_ = hold.get();
+  hold->wall = std::move(self);
+  on->keepAlive(std::move(hold));
 }
 
 std::shared_ptr<StandInWall> StandInWall::releaseShown() {
+  if (const void* laid = std::exchange(laidHold_, nullptr)) {
+    auto view = heldBy_.lock();
+    heldBy_.reset();
+    auto hold = std::static_pointer_cast<LaidHold>(view ? view->letGo(laid) : nullptr);
+    return hold ? std::move(hold->wall) : nullptr;
+  }
   auto& held = Process::current().shownByClients;
   const void* me = this;
   auto it = std::find_if(held.begin(), held.end(), [me](const auto& h) { return h.get() == me; });
@@ -113,7 +143,7 @@ std::shared_ptr<StandInWall> StandInWall::releaseShown() {
 
 void StandInWall::takeOff(ViewController& screen) {
   if (screen.presentingViewController()) {
-    screen.dismissViewControllerAnimated(true, nullptr);
+    screen.withdrawFromPresentation(true);
     return;
   }
   if (!screen.isViewLoaded()) return;

@@ -77,17 +77,25 @@ class StandInWall {
                   Placement where, std::function<void(StandInWall&)> closeReports);
   // From now until its close, the wall stays alive, as a real client's wall
   // on screen does: the page that prepared it may drop or replace it
-  // meanwhile, and the person must still be able to close it. The process
-  // holds it, so that one never closed goes with the process.
+  // meanwhile, and the person must still be able to close it. A wall laid on
+  // a view is held by that view, so that it goes with it (its page popped,
+  // say), its screen too; any other is held by the process, so that one never
+  // closed goes with the process.
   static void keepWhileShown(std::shared_ptr<StandInWall> self);
   // Lets go of that hold; what it returns keeps the wall until the close is over.
   std::shared_ptr<StandInWall> releaseShown();
-  // Takes a screen off wherever it is: from its presenter, or, when that has
-  // gone meanwhile, off the window's layers, or off the view it lies on.
+  // Takes a screen off wherever it is: its own layer only, however it was
+  // presented, or, when it was laid on a view, off that view.
   static void takeOff(ViewController& screen);
 
   std::shared_ptr<StandInWallRecord> record_;
   std::shared_ptr<StandInScreen> screen_;
+
+ private:
+  struct LaidHold;
+  // The view that holds this wall while it lies there, and what it holds.
+  std::weak_ptr<View> heldBy_;
+  const void* laidHold_ = nullptr;
 };
 
 class DomobWallStandIn : public DomobOfferWall,

@@ -123,10 +123,17 @@ void PWKWebViewController::setNavigationBar() {
       if (auto page = weak.lock()) page->onBackButtonClicked();
     });
     navigationItem().setLeftBarButtonView(button);
-    nav->setNavigationBarHidden(false, false);
-  } else {
-    nav->setNavigationBarHidden(true, false);
   }
+  setNavigationBarHiddenOnTop(!wantNavigationBar_, false);
+}
+
+void PWKWebViewController::setNavigationBarHiddenOnTop(bool hidden, bool animated) {
+  // The window has one bar, the top page's. A page under another (a host
+  // screen pushed for a wall, say) that hears a close report must not change
+  // the bar of the page above it: it applies its own rule when it is on top
+  // again.
+  auto nav = navigationController();
+  if (nav && nav->topViewController().get() == this) nav->setNavigationBarHidden(hidden, animated);
 }
 
 void PWKWebViewController::viewDidAppear(bool) {
@@ -322,7 +329,7 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
     if (url && title && desc && pic) PWKUser::sharedUser()->addShareToQQZone(*url, *title, *desc, *pic);
   } else if (*name == "showOfferWall") {
     // The wall's close report brings the bar back.
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
+    setNavigationBarHiddenOnTop(true, true);
     showOfferWall(params);
   } else if (*name == "loadOfferWall") {
     loadOfferWall(params);

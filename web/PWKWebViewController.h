@@ -154,6 +154,8 @@ class PWKWebViewController : public ViewController,
   void applyTitle(const std::string& title);
   // Shows the navigation bar, not animated: how most walls' close reports end.
   void showNavigationBarAfterWall();
+  // Hides or shows the bar while this page is the one on top of its stack.
+  void setNavigationBarHiddenOnTop(bool hidden, bool animated);
 
   std::shared_ptr<ScrollView> currentScrollView_;
   std::shared_ptr<RefreshControl> refreshControl_;

@@ -45,6 +45,7 @@ class DesktopWebView : public WebView, public WidgetBacked {
 
  protected:
   void willRemoveSubview(View& subview) override;
+  void didRemoveSubview() override { screensChanged(widget()); }
 
  private:
   void attachToScrollView(const std::shared_ptr<View>& view);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/KeyboardFocus.h"
+#include "platform/gtk/DesktopWebView.h"
 #include "platform/gtk/WidgetBacked.h"
 #include "platform/gtk/WidgetView.h"
 
@@ -58,9 +60,11 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(statusLayer_));
   gtk_widget_show_all(GTK_WIDGET(statusLayer_));
   g_signal_connect(stack_, "notify::transition-running", G_CALLBACK(onTransitionRunning), this);
+  setKeyboardKeeper(window_.get(), this);
 }
 
 StackWindow::~StackWindow() {
+  setKeyboardKeeper(window_.get(), nullptr);
   g_signal_handlers_disconnect_by_data(stack_, this);
   for (auto* modals : {&modals_, &leavingModals_}) {
     for (auto& modal : *modals) {
@@ -109,6 +113,7 @@ void StackWindow::pushPage(std::shared_ptr<View> page, bool animated) {
       stack_, name.c_str(),
       animated && !pages_.empty() ? GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT : GTK_STACK_TRANSITION_TYPE_NONE);
   pages_.push_back(std::move(page));
+  screensChanged();
 }
 
 void StackWindow::popPage(bool animated) {
@@ -123,6 +128,7 @@ void StackWindow::popPage(bool animated) {
     }
   }
   if (!gtk_stack_get_transition_running(stack_)) dropLeavingPages();
+  screensChanged();
 }
 
 std::string StackWindow::nameOf(GtkWidget* page) const {
@@ -176,30 +182,42 @@ void StackWindow::presentModal(std::shared_ptr<View> view, bool animated) {
   gtk_revealer_set_reveal_child(layer, TRUE);
   g_signal_connect(layer, "notify::child-revealed", G_CALLBACK(onLayerRevealed), this);
   modals_.push_back({std::move(view), layer});
-  focusFirstWithin(widget);
+  screensChanged();
 }
 
 void StackWindow::dismissModal(const View& view, bool animated) {
   auto it =
       std::find_if(modals_.begin(), modals_.end(), [&view](const Modal& m) { return m.view.get() == &view; });
   if (it == modals_.end()) return;
-  const bool wasTop = std::next(it) == modals_.end();
   Modal modal = *it;
   modals_.erase(it);
   leavingModals_.push_back(modal);
   gtk_revealer_set_transition_duration(modal.layer, animated ? kModalMilliseconds : 0);
   gtk_revealer_set_reveal_child(modal.layer, FALSE);
   if (!animated || !gtk_widget_get_mapped(GTK_WIDGET(modal.layer))) dropModal(modal.layer);
-  // A layer that was under another leaves the keyboard where it is.
-  if (!wasTop) return;
-  GtkWidget* below = modals_.empty() ? (pages_.empty() ? nullptr : widgetOf(*pages_.back()))
-                                     : widgetOf(*modals_.back().view);
-  if (below) focusFirstWithin(below);
+  screensChanged();
 }
 
 bool StackWindow::isModal(const View& view) const {
   return std::any_of(modals_.begin(), modals_.end(),
                      [&view](const Modal& m) { return m.view.get() == &view; });
+}
+
+void StackWindow::screensChanged() {
+  std::vector<std::shared_ptr<View>> modals;
+  for (const auto& modal : modals_) modals.push_back(modal.view);
+  auto holder = std::dynamic_pointer_cast<DesktopWebView>(keyboardHolder(pages_, modals));
+  if (holder) {
+    GtkWidget* target = GTK_WIDGET(holder->engineView());
+    if (gtk_window_get_focus(window_.get()) != target) gtk_widget_grab_focus(target);
+    return;
+  }
+  // A screen of plain widgets takes the keyboard at its first control; with
+  // none, keys reach nothing rather than a screen hidden under it.
+  const std::shared_ptr<View>& front =
+      modals.empty() ? (pages_.empty() ? nullptr : pages_.back()) : modals.back();
+  GtkWidget* widget = front ? widgetOf(*front) : nullptr;
+  if (!widget || !focusFirstWithin(widget)) gtk_window_set_focus(window_.get(), nullptr);
 }
 
 void StackWindow::onLayerRevealed(GObject* object, GParamSpec*, gpointer data) {

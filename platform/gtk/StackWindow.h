@@ -10,13 +10,14 @@
 #include "platform/NavigationHost.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/HeaderNavigationBar.h"
+#include "platform/gtk/WidgetBacked.h"
 
 namespace pwk::gtk {
 
 // The app's one window: a phone-sized, resizable window with the navigation
 // bar above a stack of page views. It owns the stack and the window-level
 // look; each page owns its own view.
-class StackWindow : public NavigationHost {
+class StackWindow : public NavigationHost, public KeyboardKeeper {
  public:
   static constexpr int kDefaultWidth = 375;
   static constexpr int kDefaultHeight = 711;
@@ -31,6 +32,8 @@ class StackWindow : public NavigationHost {
   Rect contentSize() const;
   bool isBarShown() const;
   std::size_t pageCount() const { return pages_.size(); }
+  // Whether pages are sliding in or out now.
+  bool isSliding() const { return gtk_stack_get_transition_running(stack_); }
   std::shared_ptr<View> topPage() const { return pages_.empty() ? nullptr : pages_.back(); }
   std::size_t modalCount() const { return modals_.size(); }
   std::shared_ptr<View> topModal() const { return modals_.empty() ? nullptr : modals_.back().view; }
@@ -50,6 +53,9 @@ class StackWindow : public NavigationHost {
   void presentModal(std::shared_ptr<View> view, bool animated) override;
   void dismissModal(const View& view, bool animated) override;
   bool isModal(const View& view) const override;
+  // Gives the keyboard to the screen seen on top, at every change of what the
+  // window shows: a person's keys never reach a screen hidden under another.
+  void screensChanged() override;
 
  private:
   struct Modal {

@@ -14,37 +14,66 @@ GtkWidget* widgetOf(const View& view) {
   return backed ? backed->widget() : nullptr;
 }
 
+namespace {
+
+constexpr const char* kPlacedKey = "pwk-placed";
+constexpr const char* kPlacesKey = "pwk-places-children";
+constexpr const char* kKeeperKey = "pwk-keyboard-keeper";
+
+// Where a child lies on its parent, in the parent's frame.
+struct Placed {
+  Rect frame;
+  bool spansWidth = false;
+  bool spansHeight = false;
+};
+
+// One axis of a child inside the room its parent has now.
+void fit(double& position, double& size, bool spans, double room, int minimum) {
+  if (spans) {
+    position = 0;
+    size = room;
+    return;
+  }
+  size = std::max(std::min(size, room), static_cast<double>(minimum));
+  position = std::clamp(position, 0.0, std::max(room - size, 0.0));
+}
+
+gboolean onChildPosition(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+  const auto* placed = static_cast<const Placed*>(g_object_get_data(G_OBJECT(child), kPlacedKey));
+  if (!placed) return FALSE;
+  GtkRequisition minimum, natural;
+  gtk_widget_get_preferred_size(child, &minimum, &natural);
+  Rect f = placed->frame;
+  fit(f.x, f.width, placed->spansWidth, gtk_widget_get_allocated_width(GTK_WIDGET(overlay)), minimum.width);
+  fit(f.y, f.height, placed->spansHeight, gtk_widget_get_allocated_height(GTK_WIDGET(overlay)),
+      minimum.height);
+  allocation->x = static_cast<int>(std::lround(f.x));
+  allocation->y = static_cast<int>(std::lround(f.y));
+  allocation->width = static_cast<int>(std::lround(f.width));
+  allocation->height = static_cast<int>(std::lround(f.height));
+  return TRUE;
+}
+
+}  // namespace
+
 void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
   GtkWidget* widget = widgetOf(child);
   if (!widget) return;
-  Rect f = child.frame();
-  bool spansWidth = f.x <= 0 && f.width >= parentFrame.width;
-  bool spansHeight = f.y <= 0 && f.height >= parentFrame.height;
-  // A child running past its parent's edge is moved, and shrunk if need be, to
-  // lie inside it: a window smaller than the screen a frame was meant for must
-  // not leave part of a laid view (its close control, say) out of reach.
-  double width = parentFrame.width, height = parentFrame.height;
-  // The parent's real size once it has one (GTK gives 1 x 1 before the first layout).
-  if (gtk_widget_get_realized(GTK_WIDGET(overlay)) &&
-      gtk_widget_get_allocated_width(GTK_WIDGET(overlay)) > 1 &&
-      gtk_widget_get_allocated_height(GTK_WIDGET(overlay)) > 1) {
-    width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
-    height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay));
+  const Rect f = child.frame();
+  auto* placed =
+      new Placed{f, f.x <= 0 && f.width >= parentFrame.width, f.y <= 0 && f.height >= parentFrame.height};
+  g_object_set_data_full(G_OBJECT(widget), kPlacedKey, placed,
+                         [](gpointer p) { delete static_cast<Placed*>(p); });
+  if (!g_object_get_data(G_OBJECT(overlay), kPlacesKey)) {
+    g_object_set_data(G_OBJECT(overlay), kPlacesKey, GINT_TO_POINTER(1));
+    g_signal_connect(overlay, "get-child-position", G_CALLBACK(onChildPosition), nullptr);
   }
-  if (!spansWidth && width > 0) {
-    f.width = std::min(f.width, width);
-    f.x = std::clamp(f.x, 0.0, width - f.width);
-  }
-  if (!spansHeight && height > 0) {
-    f.height = std::min(f.height, height);
-    f.y = std::clamp(f.y, 0.0, height - f.height);
-  }
-  gtk_widget_set_halign(widget, spansWidth ? GTK_ALIGN_FILL : GTK_ALIGN_START);
-  gtk_widget_set_valign(widget, spansHeight ? GTK_ALIGN_FILL : GTK_ALIGN_START);
-  gtk_widget_set_margin_start(widget, spansWidth ? 0 : static_cast<int>(std::lround(f.x)));
-  gtk_widget_set_margin_top(widget, spansHeight ? 0 : static_cast<int>(std::lround(f.y)));
-  gtk_widget_set_size_request(widget, spansWidth ? -1 : static_cast<int>(std::lround(f.width)),
-                              spansHeight ? -1 : static_cast<int>(std::lround(f.height)));
+  // Whatever another parent asked of it goes: this overlay places it.
+  gtk_widget_set_halign(widget, GTK_ALIGN_FILL);
+  gtk_widget_set_valign(widget, GTK_ALIGN_FILL);
+  gtk_widget_set_margin_start(widget, 0);
+  gtk_widget_set_margin_top(widget, 0);
+  gtk_widget_set_size_request(widget, -1, -1);
   GtkWidget* parent = gtk_widget_get_parent(widget);
   const bool added = parent != GTK_WIDGET(overlay);
   if (added) {
@@ -52,7 +81,19 @@ void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child) {
     gtk_overlay_add_overlay(overlay, widget);
   }
   gtk_widget_show(widget);
-  if (added && gtk_widget_get_mapped(GTK_WIDGET(overlay))) focusFirstWithin(widget);
+  gtk_widget_queue_resize(widget);
+  if (added) screensChanged(GTK_WIDGET(overlay));
+}
+
+void setKeyboardKeeper(GtkWindow* window, KeyboardKeeper* keeper) {
+  g_object_set_data(G_OBJECT(window), kKeeperKey, keeper);
+}
+
+void screensChanged(GtkWidget* widget) {
+  GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  if (!toplevel || !GTK_IS_WINDOW(toplevel)) return;
+  if (auto* keeper = static_cast<KeyboardKeeper*>(g_object_get_data(G_OBJECT(toplevel), kKeeperKey)))
+    keeper->screensChanged();
 }
 
 bool focusFirstWithin(GtkWidget* w) {
@@ -69,17 +110,11 @@ bool focusFirstWithin(GtkWidget* w) {
   return found;
 }
 
-void detachSubviewWidget(View& parent, View& subview) {
+void detachSubviewWidget(View&, View& subview) {
   GtkWidget* widget = widgetOf(subview);
   GtkWidget* holder = widget ? gtk_widget_get_parent(widget) : nullptr;
   if (!holder) return;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-  GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
-  const bool hadFocus = focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
   gtk_container_remove(GTK_CONTAINER(holder), widget);
-  if (hadFocus) {
-    if (GtkWidget* parentWidget = widgetOf(parent)) focusFirstWithin(parentWidget);
-  }
 }
 
 void followFrame(View& view) {

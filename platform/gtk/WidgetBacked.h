@@ -23,20 +23,31 @@ class WidgetBacked {
 GtkWidget* widgetOf(const View& view);
 
 // Places a child view's widget over a parent's overlay by its frame. Frames come
-// from a fixed screen size while the window can be resized, so a child that spans
-// its parent's whole width or height keeps spanning it as the window changes,
-// the way a flexible autoresizing view would; others keep their position and
-// size, moved and shrunk as far as needed to stay inside the parent. A child
-// laid over a parent already on screen takes the keyboard, as a layer does.
+// from a fixed screen size while the window can be resized, and the room a page
+// has changes with the bar, so the child is placed again at every layout: a
+// child that spans its parent's whole width or height keeps spanning it, the
+// way a flexible autoresizing view would; others keep their position and size,
+// moved and shrunk as far as needed to stay inside the parent, so that no part
+// of a laid view (its close control, say) is ever out of reach.
 void placeOnOverlay(GtkOverlay* overlay, Rect parentFrame, View& child);
 
-// Gives the keyboard to the first widget under w that takes it, so that a
-// screen's own keys (Escape, Enter) reach it without a click first. False
-// when none takes it.
+// Gives the keyboard to the first widget under w that takes it. False when
+// none takes it.
 bool focusFirstWithin(GtkWidget* w);
 
-// Takes a subview's widget off its parent's; when the keyboard was in it, it
-// goes back to the parent.
+// Whoever decides, for one window, which of its screens has the keyboard.
+class KeyboardKeeper {
+ public:
+  virtual ~KeyboardKeeper() = default;
+  // What the window shows may have changed: a view laid or taken off.
+  virtual void screensChanged() = 0;
+};
+// Names the window's keeper (nullptr: none).
+void setKeyboardKeeper(GtkWindow* window, KeyboardKeeper* keeper);
+// Tells the keeper of the window that holds widget, if any.
+void screensChanged(GtkWidget* widget);
+
+// Takes a subview's widget off its parent's.
 void detachSubviewWidget(View& parent, View& subview);
 
 // Places the view again by its frame over its superview, when that is drawn

@@ -24,6 +24,7 @@ class WidgetView : public View, public WidgetBacked {
 
  protected:
   void willRemoveSubview(View& subview) override { detachSubviewWidget(*this, subview); }
+  void didRemoveSubview() override { screensChanged(widget()); }
 
  private:
   static gboolean onDraw(GtkWidget* area, cairo_t* cr, WidgetView* self);

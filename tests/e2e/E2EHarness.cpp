@@ -13,6 +13,10 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "web/PWKWebViewController.h"
 
+// Last: their macros (None, Bool) would break the headers above.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
 namespace pwk::e2e {
 
 bool waitFor(const std::function<bool()>& done, double seconds) { return test::runMainUntil(done, seconds); }
@@ -197,6 +201,35 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root) {
     if (answerIn(engine.get(), kIsStandInShown, kDeadline) == "yes") standIns.push_back(engine.get());
   }
   return standIns;
+}
+
+std::optional<std::pair<int, int>> elementCentre(WebKitWebView* view, const std::string& selector) {
+  const std::string at =
+      evaluateIn(view,
+                 "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect();"
+                 " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })"
+                 "(document.querySelector(" +
+                     nlohmann::json(selector).dump() + "))");
+  const auto comma = at.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  return std::make_pair(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
+}
+
+bool clickAt(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int inTop = 0, downTop = 0;
+  if (!gtk_widget_translate_coordinates(widget, top, x, y, &inTop, &downTop)) return false;
+  if (inTop < 0 || downTop < 0 || inTop >= gtk_widget_get_allocated_width(top) ||
+      downTop >= gtk_widget_get_allocated_height(top))
+    return false;
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(top));
+  XTestFakeMotionEvent(display, -1, originX + inTop, originY + downTop, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  return true;
 }
 
 std::size_t mainContextSources() {

@@ -139,6 +139,15 @@ std::vector<WebKitWebView*> drawnEngines(GtkWidget* root);
 // loaded whole, in drawing order (the top-most last).
 std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);
 
+// The centre of the element a CSS selector finds in an engine view, in the
+// view's own coordinates; nothing when there is no such element.
+std::optional<std::pair<int, int>> elementCentre(WebKitWebView* view, const std::string& selector);
+// Clicks the pointer's first button at a point of a widget (in its own
+// coordinates) as a person does: a real click through the X server, which
+// delivers it to whatever is drawn there. False, and no click, when the
+// point lies outside the widget's window.
+bool clickAt(GtkWidget* widget, int x, int y);
+
 // How many sources the default main context holds now. The engine keeps a
 // timer there for each record it keeps (a page, a navigation not yet over), so
 // a record that is never let go shows here.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
+#include "platform/KeyboardFocus.h"
 #include "web/PWKCallbackURL.h"
 #include "web/URL.h"
 
@@ -150,6 +151,8 @@ void TestNavigationHost::dismissModal(const View& view, bool animated) {
 bool TestNavigationHost::isModal(const View& view) const {
   return std::any_of(modals.begin(), modals.end(), [&view](const auto& m) { return m.get() == &view; });
 }
+
+std::shared_ptr<WebView> TestNavigationHost::keyboardView() const { return keyboardHolder(pages, modals); }
 
 void TestNavigationHost::showNavigationItem(const NavigationItem& item, bool) {
   shownTitle = item.title();

@@ -168,6 +168,8 @@ class TestNavigationHost : public NavigationHost {
   void presentModal(std::shared_ptr<View> view, bool animated) override;
   void dismissModal(const View& view, bool animated) override;
   bool isModal(const View& view) const override;
+  // The web view that would get a person's keys now, as the desktop decides.
+  std::shared_ptr<WebView> keyboardView() const;
 
   TestNavigationBar bar;
   std::optional<Color> windowBackground;

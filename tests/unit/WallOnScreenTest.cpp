@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/Process.h"
 #include "tests/support/WallFixture.h"
 
 namespace pwk {
@@ -24,28 +25,38 @@ struct Client {
   // Whether the close report, reaching a live page, shows the bar straight
   // away (on the root page only a close report does: its own rule hides it).
   bool closeShowsBar;
+  // Laid on a view (the page's, or a host screen's): it goes with that view.
+  bool laid;
 };
 
 const Client kClients[] = {
-    {"Domob", "duomob", "loadOfferWall", "showOfferWall", true},
-    {"YouMi", "youmi", "loadOfferWall", "showOfferWall", true},
-    {"DianRu", "dianru", "loadOfferWall", "showOfferWall", true},
-    {"Waps", "waps", "loadOfferWall", "showOfferWall", true},
-    {"Yijifen", "yijifen", "loadOfferWall", "showOfferWall", true},
-    {"Miidi", "miidi", "loadOfferWall", "showOfferWall", true},
-    {"Limei", "limei", "loadOfferWall", "showOfferWall", true},
-    {"GuoMob", "guomob", "loadOfferWall", "showOfferWall", false},
-    {"Baidu", "baidu", "loadOfferWall", "showOfferWall", true},
-    {"Winads", "winads", "loadOfferWall", "showOfferWall", false},
-    {"Adwo", "adwo", "loadOfferWall", "showOfferWall", false},
-    {"PunchBox", "cocounion", "loadOfferWall", "showOfferWall", true},
-    {"DianJoy", "dianle", "loadOfferWall", "showOfferWall", false},
-    {"YijifenInterstitial", "yijifen", "preLoadInterstitial", "showInterstitial", false},
-    {"LimeiInterstitial", "limei", "preLoadInterstitial", "showInterstitial", false},
+    {"Domob", "duomob", "loadOfferWall", "showOfferWall", true, false},
+    {"YouMi", "youmi", "loadOfferWall", "showOfferWall", true, false},
+    {"DianRu", "dianru", "loadOfferWall", "showOfferWall", true, false},
+    {"Waps", "waps", "loadOfferWall", "showOfferWall", true, true},
+    {"Yijifen", "yijifen", "loadOfferWall", "showOfferWall", true, false},
+    {"Miidi", "miidi", "loadOfferWall", "showOfferWall", true, false},
+    {"Limei", "limei", "loadOfferWall", "showOfferWall", true, true},
+    {"GuoMob", "guomob", "loadOfferWall", "showOfferWall", false, false},
+    {"Baidu", "baidu", "loadOfferWall", "showOfferWall", true, false},
+    {"Winads", "winads", "loadOfferWall", "showOfferWall", false, false},
+    {"Adwo", "adwo", "loadOfferWall", "showOfferWall", false, false},
+    {"PunchBox", "cocounion", "loadOfferWall", "showOfferWall", true, true},
+    {"DianJoy", "dianle", "loadOfferWall", "showOfferWall", false, false},
+    {"YijifenInterstitial", "yijifen", "preLoadInterstitial", "showInterstitial", false, true},
+    {"LimeiInterstitial", "limei", "preLoadInterstitial", "showInterstitial", false, true},
 };
 
 // What happens to the page's reference while the wall is on screen.
-enum class Meanwhile { PreparedAgain, AnotherShownAndClosed, PageReappears, PagePopped };
+// A popped page may have shown another wall too, under or over this one.
+enum class Meanwhile {
+  PreparedAgain,
+  AnotherShownAndClosed,
+  PageReappears,
+  PagePopped,
+  PagePoppedWithAnotherUnder,
+  PagePoppedWithAnotherOver
+};
 
 const char* nameOf(Meanwhile m) {
   switch (m) {
@@ -57,6 +68,10 @@ const char* nameOf(Meanwhile m) {
       return "PageReappears";
     case Meanwhile::PagePopped:
       return "PagePopped";
+    case Meanwhile::PagePoppedWithAnotherUnder:
+      return "PagePoppedWithAnotherUnder";
+    case Meanwhile::PagePoppedWithAnotherOver:
+      return "PagePoppedWithAnotherOver";
   }
   return "";
 }
@@ -72,7 +87,8 @@ std::vector<Case> everyCase() {
   std::vector<Case> cases;
   for (const auto& client : kClients) {
     for (auto m : {Meanwhile::PreparedAgain, Meanwhile::AnotherShownAndClosed, Meanwhile::PageReappears,
-                   Meanwhile::PagePopped}) {
+                   Meanwhile::PagePopped, Meanwhile::PagePoppedWithAnotherUnder,
+                   Meanwhile::PagePoppedWithAnotherOver}) {
       cases.push_back({client, m});
     }
   }
@@ -112,74 +128,6 @@ struct WallOnScreen : WallFixture, testing::WithParamInterface<Case> {
   }
 };
 
-TEST_P(WallOnScreen, ItsCloseTakesItOffAndReportsToWhatIsStillAlive) {
-  const auto& [client, meanwhile] = GetParam();
-  const bool popped = meanwhile == Meanwhile::PagePopped;
-  // A popped page must be a pushed one; the root page's own rule hides the
-  // bar, so that only a close report shows it there.
-  auto page = popped ? pushPage() : root;
-  std::weak_ptr<PWKWebViewController> weakPage = page;
-
-  tap(page, command(client.load, client.key));
-  if (std::string(client.key) == "limei") letAdsArrive();
-  tap(page, command(client.show, client.key));
-  if (std::string(client.key) == "limei") letAdsArrive();
-  std::weak_ptr<TestWebView> screen = shownScreen();
-  ASSERT_TRUE(drawn(screen.lock())) << "the wall is on screen";
-
-  switch (meanwhile) {
-    case Meanwhile::PreparedAgain:
-      tap(page, command(client.load, client.key));
-      break;
-    case Meanwhile::AnotherShownAndClosed: {
-      // A second wall over the first; its close uncovers the page.
-      const char* other = std::string(client.key) == "youmi" ? "guomob" : "youmi";
-      tap(page, command("showOfferWall", other));
-      auto second = standIn(other)->screen();
-      ASSERT_TRUE(second);
-      static_cast<TestWebView&>(*second->webView())
-          .navigate("standin-action:close", NavigationType::LinkClicked);
-      app.t.loop->runUntilIdle();
-      break;
-    }
-    case Meanwhile::PageReappears:
-      page->viewDidAppear(false);
-      app.t.loop->runUntilIdle();
-      break;
-    case Meanwhile::PagePopped:
-      while (nav().viewControllers().size() > 1) nav().popViewControllerAnimated(false);
-      page.reset();
-      app.t.loop->runUntilIdle();
-      break;
-  }
-  if (!popped) {
-    ASSERT_TRUE(drawn(screen.lock())) << "still on screen before its close";
-  }
-
-  // Escape, as the screen's page sends it.
-  host().events.clear();
-  auto web = screen.lock();
-  ASSERT_TRUE(web) << "something still holds the screen's view";
-  EXPECT_FALSE(web->navigate("standin-action:close", NavigationType::LinkClicked))
-      << "the action address never loads";
-  const auto loads = web->loads.size();
-  web.reset();
-  app.t.loop->runUntilIdle();
-
-  EXPECT_FALSE(drawn(screen.lock())) << "the close took it off the screen";
-  EXPECT_TRUE(host().modals.empty());
-  if (auto still = screen.lock()) {
-    EXPECT_EQ(still->loads.size(), loads);
-  }
-  const bool reported = std::count(host().events.begin(), host().events.end(), "show bar") > 0;
-  EXPECT_EQ(reported, client.closeShowsBar && !popped)
-      << "the close report reaches the page while it lives, and only then";
-  if (popped) {
-    // Only the YouMi dismissal holds its page, as long as the client keeps it.
-    EXPECT_TRUE(weakPage.expired() || client.key == std::string("youmi"));
-  }
-}
-
 // The stand-in screens drawn in the window, in drawing order: on the pages
 // (the top page last), then the modal layers. With onlyInFront, only what a
 // person sees: the top page and the layers over it; Escape reaches the last.
@@ -203,54 +151,254 @@ void pressEscape(WallFixture& f, TestWebView& web) {
   f.app.t.loop->runUntilIdle();
 }
 
-struct WallsTogether : WallFixture {};
+TEST_P(WallOnScreen, ItsCloseTakesItOffAndReportsToWhatIsStillAlive) {
+  const auto& [client, meanwhile] = GetParam();
+  const bool popped = meanwhile == Meanwhile::PagePopped ||
+                      meanwhile == Meanwhile::PagePoppedWithAnotherUnder ||
+                      meanwhile == Meanwhile::PagePoppedWithAnotherOver;
+  // A popped page must be a pushed one; the root page's own rule hides the
+  // bar, so that only a close report shows it there.
+  auto page = popped ? pushPage() : root;
+  std::weak_ptr<PWKWebViewController> weakPage = page;
 
-// A screen laid over a wall since it showed stays when that wall closes.
-TEST_F(WallsTogether, AClosingWallTakesOffItsOwnScreenOnly) {
-  tap("pwkcallback://showOfferWall?union=duomob&userid=u1");
-  auto domob = standIn("duomob")->screen();
-  tap("pwkcallback://showOfferWall?union=youmi&userid=u1");
-  auto youmi = walls().youmi->screen();
-  ASSERT_TRUE(domob && youmi);
-  ASSERT_EQ(host().modals, (std::vector<std::shared_ptr<View>>{domob->view(), youmi->view()}));
+  // Another wall from the same page: YouMi's dismissal holds the page,
+  // GuoMob's nothing.
+  const char* other = std::string(client.key) == "youmi" ? "guomob" : "youmi";
+  if (meanwhile == Meanwhile::PagePoppedWithAnotherUnder) {
+    tap(page, command("showOfferWall", other));
+    ASSERT_TRUE(standIn(other)->onScreen());
+  }
+  tap(page, command(client.load, client.key));
+  if (std::string(client.key) == "limei") letAdsArrive();
+  tap(page, command(client.show, client.key));
+  if (std::string(client.key) == "limei") letAdsArrive();
+  std::weak_ptr<TestWebView> screen = shownScreen();
+  ASSERT_TRUE(drawn(screen.lock())) << "the wall is on screen";
 
-  pressEscape(*this, static_cast<TestWebView&>(*domob->webView()));
-  EXPECT_EQ(host().modals, std::vector<std::shared_ptr<View>>{youmi->view()});
-  EXPECT_TRUE(walls().youmi->onScreen());
+  switch (meanwhile) {
+    case Meanwhile::PreparedAgain:
+      tap(page, command(client.load, client.key));
+      break;
+    case Meanwhile::AnotherShownAndClosed: {
+      // Its close uncovers the page.
+      tap(page, command("showOfferWall", other));
+      auto second = standIn(other)->screen();
+      ASSERT_TRUE(second);
+      static_cast<TestWebView&>(*second->webView())
+          .navigate("standin-action:close", NavigationType::LinkClicked);
+      app.t.loop->runUntilIdle();
+      break;
+    }
+    case Meanwhile::PageReappears:
+      page->viewDidAppear(false);
+      app.t.loop->runUntilIdle();
+      break;
+    case Meanwhile::PagePoppedWithAnotherOver:
+      tap(page, command("showOfferWall", other));
+      ASSERT_TRUE(standIn(other)->onScreen());
+      [[fallthrough]];
+    case Meanwhile::PagePoppedWithAnotherUnder:
+    case Meanwhile::PagePopped:
+      while (nav().viewControllers().size() > 1) nav().popViewControllerAnimated(false);
+      page.reset();
+      app.t.loop->runUntilIdle();
+      break;
+  }
+  host().events.clear();
 
-  pressEscape(*this, static_cast<TestWebView&>(*youmi->webView()));
+  if (popped) {
+    // What is still drawn closes from the keyboard, front screen first, and
+    // all of it goes: a wall whose page went can still take itself off.
+    if (client.laid) {
+      EXPECT_FALSE(drawn(screen.lock())) << "a wall laid on a popped page is not drawn";
+    }
+    for (int presses = 0; presses < 4 && !shownStandIns(*this).empty(); ++presses) {
+      auto front = std::dynamic_pointer_cast<TestWebView>(host().keyboardView());
+      ASSERT_TRUE(front && front == shownStandIns(*this, true).back())
+          << "the keyboard is on the front screen";
+      pressEscape(*this, *front);
+    }
+    EXPECT_TRUE(shownStandIns(*this).empty()) << "every screen still drawn could be closed";
+    EXPECT_TRUE(host().modals.empty());
+    EXPECT_TRUE(Process::current().shownByClients.empty()) << "nothing closed is still held";
+    EXPECT_TRUE(weakPage.expired()) << "and the page is gone once nothing it showed is left";
+    if (client.laid) {
+      EXPECT_TRUE(screen.expired()) << "a wall laid on the page went with it";
+    }
+    EXPECT_EQ(std::count(host().events.begin(), host().events.end(), "show bar"), 0)
+        << "no report of a popped page touches the bar";
+    return;
+  }
+
+  ASSERT_TRUE(drawn(screen.lock())) << "still on screen before its close";
+  // Escape, as the screen's page sends it.
+  auto web = screen.lock();
+  ASSERT_TRUE(web) << "something still holds the screen's view";
+  EXPECT_EQ(host().keyboardView(), web) << "the keyboard is on it";
+  EXPECT_FALSE(web->navigate("standin-action:close", NavigationType::LinkClicked))
+      << "the action address never loads";
+  const auto loads = web->loads.size();
+  web.reset();
+  app.t.loop->runUntilIdle();
+
+  EXPECT_FALSE(drawn(screen.lock())) << "the close took it off the screen";
   EXPECT_TRUE(host().modals.empty());
+  EXPECT_TRUE(Process::current().shownByClients.empty()) << "nothing closed is still held";
+  if (auto still = screen.lock()) {
+    EXPECT_EQ(still->loads.size(), loads);
+  }
+  EXPECT_EQ(host().keyboardView(), page->webView()) << "the keyboard is back on the page";
+  const bool reported = std::count(host().events.begin(), host().events.end(), "show bar") > 0;
+  EXPECT_EQ(reported, client.closeShowsBar) << "the close report reaches the page";
 }
+
+// Two screens over the window, the lower one closed first (as its client may
+// close it by itself): each close takes off its own screen, and the upper one
+// stays on screen, held, with the keyboard, until its own close.
+struct LowerFirst {
+  const char* lower;
+  const char* upper;
+};
+
+void PrintTo(const LowerFirst& p, std::ostream* os) { *os << p.lower << "_" << p.upper; }
+
+struct WallsTogether : WallFixture, testing::WithParamInterface<LowerFirst> {
+  std::shared_ptr<View> shownView(const char* key) {
+    auto wall = standIn(key);
+    return wall && wall->screen() ? wall->screen()->view() : nullptr;
+  }
+};
+
+TEST_P(WallsTogether, AClosingWallTakesOffItsOwnScreenOnly) {
+  const auto& [lower, upper] = GetParam();
+  for (const char* key : {lower, upper})
+    tap("pwkcallback://loadOfferWall?userid=u1&union=" + std::string(key));
+  for (const char* key : {lower, upper})
+    tap("pwkcallback://showOfferWall?userid=u1&union=" + std::string(key));
+  auto lowerView = shownView(lower), upperView = shownView(upper);
+  ASSERT_TRUE(lowerView && upperView);
+  ASSERT_EQ(host().modals, (std::vector<std::shared_ptr<View>>{lowerView, upperView}));
+  // The page may let go of a wall once it has closed.
+  const std::weak_ptr<StandInWall> lowerWall = standIn(lower), upperWall = standIn(upper);
+
+  standIn(lower)->close();
+  app.t.loop->runUntilIdle();
+  EXPECT_EQ(host().modals, std::vector<std::shared_ptr<View>>{upperView}) << "the lower layer went, alone";
+  EXPECT_TRUE(lowerWall.expired() || !lowerWall.lock()->onScreen());
+  ASSERT_FALSE(upperWall.expired());
+  EXPECT_TRUE(upperWall.lock()->onScreen());
+  EXPECT_EQ(host().keyboardView(), upperView) << "the upper one keeps the keyboard";
+
+  pressEscape(*this, static_cast<TestWebView&>(*host().keyboardView()));
+  EXPECT_TRUE(host().modals.empty());
+  EXPECT_TRUE(Process::current().shownByClients.empty()) << "neither is held once closed";
+  EXPECT_EQ(host().keyboardView(), root->webView());
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTheWindow, WallsTogether,
+                         testing::Values(LowerFirst{"duomob", "youmi"}, LowerFirst{"youmi", "guomob"},
+                                         LowerFirst{"guomob", "baidu"}, LowerFirst{"youmi", "baidu"},
+                                         LowerFirst{"yijifen", "guomob"}, LowerFirst{"winads", "baidu"}),
+                         [](const auto& info) {
+                           return std::string(info.param.lower) + "_" + std::string(info.param.upper);
+                         });
+
+// Two screens shown one after the other, in either order, from the root page:
+// the keyboard is on the screen seen on top at every moment (as each
+// appears, also when one appears under another, and as each closes), so
+// Escape alone brings the page back, closing only what is seen on top. A
+// close report of the page under a host screen leaves that screen's bar as
+// it is.
+struct Screens : WallFixture {
+  void prepare(const Client& c, const std::shared_ptr<PWKWebViewController>& page) {
+    tap(page, std::string("pwkcallback://") + c.load + "?userid=u1&union=" + c.key);
+    letAdsArrive();
+  }
+  void show(const Client& c) {
+    tap(root, std::string("pwkcallback://") + c.show + "?userid=u1&union=" + c.key);
+    letAdsArrive();
+  }
+  // The keyboard is on the screen seen on top; and a host screen on top, whose
+  // wall the dispatcher hid the bar for, still has it hidden.
+  void expectKeyboardOnTop(const std::string& when) {
+    SCOPED_TRACE(when);
+    auto front = shownStandIns(*this, true);
+    ASSERT_FALSE(front.empty()) << "something is seen on top";
+    EXPECT_EQ(host().keyboardView(), front.back());
+    if (!std::dynamic_pointer_cast<PWKWebViewController>(nav().topViewController())) {
+      EXPECT_TRUE(host().barHidden) << "a host screen's bar stays hidden";
+    }
+  }
+};
+
+struct ScreensThatMeet : Screens, testing::WithParamInterface<std::pair<Client, Client>> {};
+
+void PrintTo(const std::pair<Client, Client>& p, std::ostream* os) {
+  *os << p.first.name << "_" << p.second.name;
+}
+
+TEST_P(ScreensThatMeet, EscapeAloneClosesWhatIsSeenOnTopUntilThePageIsBack) {
+  const auto& [first, second] = GetParam();
+  prepare(first, root);
+  prepare(second, root);
+  show(first);
+  expectKeyboardOnTop("the first shown");
+  show(second);
+  expectKeyboardOnTop("the second shown");
+
+  for (int presses = 0; presses < 4 && !shownStandIns(*this).empty(); ++presses) {
+    expectKeyboardOnTop("before press " + std::to_string(presses + 1));
+    auto front = std::dynamic_pointer_cast<TestWebView>(host().keyboardView());
+    ASSERT_TRUE(front);
+    auto before = shownStandIns(*this);
+    pressEscape(*this, *front);
+    before.erase(std::find(before.begin(), before.end(), front));
+    EXPECT_EQ(shownStandIns(*this), before) << "Escape closed what was seen on top, and only that";
+  }
+  EXPECT_TRUE(shownStandIns(*this).empty()) << "Escape alone closed everything";
+  EXPECT_TRUE(host().modals.empty());
+  EXPECT_EQ(nav().viewControllers().size(), 1u) << "host screens went with their walls";
+  EXPECT_EQ(host().keyboardView(), root->webView()) << "the page is seen again, with the keyboard";
+}
+
+std::vector<std::pair<Client, Client>> everyPair() {
+  std::vector<std::pair<Client, Client>> pairs;
+  for (const auto& a : kClients) {
+    for (const auto& b : kClients) {
+      if (&a != &b) pairs.emplace_back(a, b);
+    }
+  }
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, ScreensThatMeet, testing::ValuesIn(everyPair()), [](const auto& info) {
+  return std::string(info.param.first.name) + "_" + info.param.second.name;
+});
 
 // Every show link tapped in a burst, on the root page and on a pushed one:
 // closing what is in front, again and again, leaves nothing on screen.
-TEST_F(WallsTogether, ABurstOfEveryShowIsClosedScreenByScreen) {
+// Every show link tapped in one go (walls in the site's order, then both
+// interstitials), on the root page and on a pushed one: Escape alone, one
+// press a screen, each time into the screen seen on top, brings the page back.
+TEST_F(Screens, ABurstOfEveryShowIsClosedByEscapeAlone) {
   for (bool pushed : {false, true}) {
     SCOPED_TRACE(pushed ? "pushed page" : "root page");
     auto page = pushed ? pushPage() : root;
-    for (const char* key : {"adwo", "cocounion"})
-      tap(page, "pwkcallback://loadOfferWall?union=" + std::string(key));
-    for (const char* key : {"duomob", "youmi", "dianru", "waps", "yijifen", "miidi", "limei", "guomob",
-                            "baidu", "winads", "adwo", "cocounion", "dianle"}) {
-      tap(page, "pwkcallback://showOfferWall?userid=u1&union=" + std::string(key));
-    }
-    for (const char* key : {"yijifen", "limei"}) {
-      tap(page, "pwkcallback://preLoadInterstitial?union=" + std::string(key));
-      letAdsArrive();
-      tap(page, "pwkcallback://showInterstitial?union=" + std::string(key));
-    }
+    for (const auto& c : kClients) prepare(c, page);
+    for (const auto& c : kClients)
+      tap(page, std::string("pwkcallback://") + c.show + "?userid=u1&union=" + c.key);
     letAdsArrive();
     const auto shown = shownStandIns(*this).size();
     ASSERT_GE(shown, 6u);
 
-    for (std::size_t presses = 0; presses < 2 * shown && !shownStandIns(*this, true).empty(); ++presses)
-      pressEscape(*this, *shownStandIns(*this, true).back());
-    EXPECT_TRUE(shownStandIns(*this).empty()) << "every wall could be closed";
+    for (std::size_t press = 1; press <= shown; ++press) {
+      expectKeyboardOnTop("before press " + std::to_string(press));
+      pressEscape(*this, static_cast<TestWebView&>(*host().keyboardView()));
+    }
+    EXPECT_TRUE(shownStandIns(*this).empty()) << "every wall closed, one press each";
     EXPECT_TRUE(host().modals.empty());
-    // What a person would then see: the page and its own bar rule again.
-    while (nav().topViewController() != page && nav().viewControllers().size() > 1)
-      nav().popViewControllerAnimated(false);
-    app.t.loop->runUntilIdle();
+    EXPECT_EQ(nav().topViewController(), page);
+    EXPECT_EQ(host().keyboardView(), page->webView()) << "the page is seen again, with the keyboard";
   }
 }
 
