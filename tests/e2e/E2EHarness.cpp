@@ -1,5 +1,6 @@
 #include "tests/e2e/E2EHarness.h"
 
+#include <dlfcn.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,50 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+// What the app asks of WebKit's views, in the order WebKit gets it: this
+// program's own definitions of the calls stand in front of WebKit's, note
+// each call while a test listens, and pass it on.
+namespace {
+pwk::e2e::EngineCalls* gEngineCalls = nullptr;
+
+template <class Fn>
+Fn webKitOwn(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+void noteEngineCall(WebKitWebView* view, std::string what) {
+  if (gEngineCalls) gEngineCalls->calls.push_back({view, std::move(what)});
+}
+}  // namespace
+
+extern "C" {
+void webkit_web_view_load_request(WebKitWebView* view, WebKitURIRequest* request) {
+  noteEngineCall(view, "load");
+  webKitOwn<void (*)(WebKitWebView*, WebKitURIRequest*)>("webkit_web_view_load_request")(view, request);
+}
+void webkit_web_view_load_html(WebKitWebView* view, const gchar* content, const gchar* base) {
+  noteEngineCall(view, "load");
+  webKitOwn<void (*)(WebKitWebView*, const gchar*, const gchar*)>("webkit_web_view_load_html")(view, content,
+                                                                                               base);
+}
+void webkit_web_view_reload(WebKitWebView* view) {
+  noteEngineCall(view, "reload");
+  webKitOwn<void (*)(WebKitWebView*)>("webkit_web_view_reload")(view);
+}
+void webkit_web_view_evaluate_javascript(WebKitWebView* view, const char* script, gssize length,
+                                         const char* world, const char* source, GCancellable* cancellable,
+                                         GAsyncReadyCallback callback, gpointer data) {
+  noteEngineCall(view, std::string("script ") + script);
+  webKitOwn<void (*)(WebKitWebView*, const char*, gssize, const char*, const char*, GCancellable*,
+                     GAsyncReadyCallback, gpointer)>("webkit_web_view_evaluate_javascript")(
+      view, script, length, world, source, cancellable, callback, data);
+}
+}
+
 namespace pwk::e2e {
+
+EngineCalls::EngineCalls() { gEngineCalls = this; }
+EngineCalls::~EngineCalls() { gEngineCalls = nullptr; }
 
 bool waitFor(const std::function<bool()>& done, double seconds) { return test::runMainUntil(done, seconds); }
 

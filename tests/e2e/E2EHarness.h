@@ -148,6 +148,22 @@ std::optional<std::pair<int, int>> elementCentre(WebKitWebView* view, const std:
 // point lies outside the widget's window.
 bool clickAt(GtkWidget* widget, int x, int y);
 
+// What the app asks of WebKit's views (loads, reloads, scripts), in the order
+// WebKit gets it, from making until going: an order of events, where the
+// times at which each view's web process began something are not comparable.
+struct EngineCall {
+  WebKitWebView* view;
+  std::string what;  // "load", "reload" or "script " and the script
+};
+class EngineCalls {
+ public:
+  EngineCalls();
+  ~EngineCalls();
+  EngineCalls(const EngineCalls&) = delete;
+  EngineCalls& operator=(const EngineCalls&) = delete;
+  std::vector<EngineCall> calls;
+};
+
 // How many sources the default main context holds now. The engine keeps a
 // timer there for each record it keeps (a page, a navigation not yet over), so
 // a record that is never let go shows here.

@@ -154,21 +154,26 @@ TEST_F(OfferWalls, YouMiAndPunchBoxWriteTheirLogLines) {
   EXPECT_EQ(logged("打开积分墙失败"), 0);
 }
 
-// The page's sign-in hook runs before the interstitial is on screen: its time
-// comes before the interstitial's page began.
+// The page's sign-in hook runs before the interstitial is on screen: WebKit
+// gets the page's "qiandaozb()" before the interstitial's page load, though
+// both are asked while the engine waits for the decision on the tapped link.
 TEST_F(OfferWalls, QiandaozbRunsInThePageBeforeTheInterstitialShows) {
-  app->js(
-      "window.pwkQiandao = []; var original = qiandaozb;"
-      "qiandaozb = function () { pwkQiandao.push(performance.timeOrigin + performance.now()); original(); }; "
-      "''");
+  auto pageEngine = app->topWebView()->engineView();
+  EngineCalls calls;
   app->tap("#showint-yijifen");
   WebKitWebView* interstitial = waitForStandIn();
   ASSERT_TRUE(interstitial);
-  EXPECT_EQ(app->js("String(pwkQiandao.length)"), "1");
   EXPECT_EQ(app->js("document.getElementById('qiandao').textContent"), "1");
-  double called = std::stod(app->js("String(pwkQiandao[0])"));
-  double began = std::stod(evaluateIn(interstitial, "String(performance.timeOrigin)"));
-  EXPECT_LT(called, began);
+  auto at = [&](WebKitWebView* view, const std::string& what) {
+    const auto& c = calls.calls;
+    return std::find_if(c.begin(), c.end(),
+                        [&](const EngineCall& e) { return e.view == view && e.what == what; }) -
+           c.begin();
+  };
+  const auto hook = at(pageEngine, "script qiandaozb()"), shown = at(interstitial, "load");
+  ASSERT_LT(hook, static_cast<std::ptrdiff_t>(calls.calls.size())) << "the hook reached the page";
+  ASSERT_LT(shown, static_cast<std::ptrdiff_t>(calls.calls.size())) << "the interstitial's page was loaded";
+  EXPECT_LT(hook, shown);
 
   pressKey(GTK_WIDGET(interstitial), GDK_KEY_Escape);
   ASSERT_TRUE(waitFor([&] { return shownStandIns(window()).empty(); })) << "its close control closes it";

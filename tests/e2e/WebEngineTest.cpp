@@ -186,6 +186,43 @@ TEST_F(WebEngine, TheShownDocumentIsTheCommittedOne) {
   EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/next");
 }
 
+// While the delegate decides on a navigation, what it asks of any view, its
+// own or another's, scripts and loads alike, reaches WebKit only once WebKit
+// has the decision, and then in the order asked: a script asked before
+// another view's load runs before that load starts.
+TEST_F(WebEngine, WorkAskedDuringADecisionReachesTheEngineAfterItInTheOrderAsked) {
+  server.serve("/start", reply(200, page("start"), "text/html"));
+  server.serve("/decide", reply(200, page("decide"), "text/html"));
+  load("/start");
+  auto other = std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeWebView({0, 0, 375, 667}));
+  ASSERT_TRUE(other);
+
+  EngineCalls calls;
+  std::size_t sentWhileDeciding = 0;
+  delegate->refuse = [&](const std::string& url) {
+    if (url.find("/decide") == std::string::npos) return false;
+    view->evaluateJavaScript("'first'", nullptr);
+    other->loadHTMLString(page("other"), server.origin() + "/");
+    view->evaluateJavaScript("'second'", nullptr);
+    other->reload();
+    other->evaluateJavaScript("'third'", nullptr);
+    sentWhileDeciding = calls.calls.size();
+    return false;
+  };
+  URLRequest decide;
+  decide.url = server.origin() + "/decide";
+  view->loadRequest(decide);
+  ASSERT_TRUE(waitFor([&] { return calls.calls.size() >= 6; }));
+
+  EXPECT_EQ(sentWhileDeciding, 1u) << "only the load that asks for the decision went out during it";
+  std::vector<std::string> order;
+  for (const auto& call : calls.calls)
+    order.push_back((call.view == view->engineView() ? "page " : "other ") + call.what);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"page load", "page script 'first'", "other load",
+                                      "page script 'second'", "other reload", "other script 'third'"}));
+}
+
 // A page's request for a new window meets the delegate with its own type and
 // then opens nothing: no window, and no load in this view under the page.
 TEST_F(WebEngine, ANewWindowIsAskedAboutAndNeverOpened) {
