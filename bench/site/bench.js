@@ -31,6 +31,12 @@
 //         /beacon/bench-walls-round?n=1 and waits until /walls/bench-go exists;
 //         at the end /beacon/bench-walls-done; on a fault /beacon/bench-wall?
 //         k=K&state=failed&what=... and it stops.
+// popped: (run-popped.sh, on the home page and the page of walls, data-show=
+//         "limei yijifen") the home page opens the page of walls, as a new
+//         page, each time it is on screen again; that page preloads and shows
+//         the named interstitials, which lie on its own view, and reports
+//         /beacon/bench-popped?n=N (N counts the pages opened) once they are
+//         shown; the script then pops it with the bar's back button.
 (function () {
   'use strict';
   var mode = document.currentScript.dataset.mode;
@@ -321,7 +327,47 @@
     });
   }
 
+  function popped() {
+    var kSteadyMs = 400;
+    function onTop() { return document.hasFocus() && document.visibilityState === 'visible'; }
+    // Calls then() once test() has held for steadyMs.
+    function once(test, steadyMs, then) {
+      var since = null;
+      (function poll() {
+        if (!test()) since = null;
+        else if (since === null) since = Date.now();
+        if (since !== null && Date.now() - since >= steadyMs) return then();
+        setTimeout(poll, 50);
+      })();
+    }
+    if (location.pathname.indexOf('/walls/') !== 0) {
+      var n = 0;
+      var open = function () {
+        once(onTop, kSteadyMs, function () {
+          var link = document.getElementById('link-walls');
+          link.setAttribute('href', '/walls/?n=' + (++n));
+          link.click();
+          once(function () { return !onTop(); }, 0, open);
+        });
+      };
+      return afterLoad(open);
+    }
+    var shows = document.currentScript.dataset.show.split(' ');
+    var page = new URLSearchParams(location.search).get('n');
+    afterLoad(function () {
+      once(onTop, kSteadyMs, function () {
+        shows.forEach(function (key) { document.getElementById('preload-' + key).click(); });
+        // The Limei ad is ready a second after its request.
+        setTimeout(function () {
+          shows.forEach(function (key) { document.getElementById('showint-' + key).click(); });
+          setTimeout(function () { beacon('bench-popped', {n: page}); }, 500);
+        }, 1500);
+      });
+    });
+  }
+
   if (mode === 'push') push();
+  else if (mode === 'popped') popped();
   else if (mode === 'depths') depths();
   else if (mode === 'walls') walls();
   else if (mode === 'bridge') bridge();
