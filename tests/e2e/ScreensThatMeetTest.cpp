@@ -9,7 +9,9 @@
 #include <functional>
 #include <sstream>
 
+#include "app/Process.h"
 #include "offerwalls/PWKLimeiViewController.h"
+#include "standins/OfferWallStandIns.h"
 #include "tests/e2e/E2EHarness.h"
 #include "web/PWKWebViewController.h"
 
@@ -146,17 +148,29 @@ class ScreensThatMeet : public testing::Test {
   std::unique_ptr<AppRun> app;
 };
 
-// A wall over the window, then an interstitial laid on the page under it:
-// the wall keeps the keyboard; Escape closes it, then the interstitial.
+// A wall, then an interstitial laid on the page under it (the Domob wall is
+// a layer over the window, the Limei wall a pushed host screen): the wall
+// keeps the keyboard; Escape closes it, then the interstitial.
 TEST_F(ScreensThatMeet, AWallThenAnInterstitialCloseWithEscapeAlone) {
   struct Pair {
     std::string wall, interstitial;
+    std::size_t layers, pages, drawn;  // once both are shown
   };
-  for (const auto& [wall, interstitial] : {Pair{"duomob", "yijifen"}, Pair{"limei", "limei"}}) {
-    SCOPED_TRACE(wall + " then the " + interstitial + " interstitial");
-    load({wall}, {interstitial});
-    show({wall}, {interstitial});
-    ASSERT_TRUE(waitFor([&] { return standIns().size() == 2; })) << "both are drawn";
+  for (const auto& p : {Pair{"duomob", "yijifen", 1, 1, 2}, Pair{"limei", "limei", 0, 2, 1}}) {
+    SCOPED_TRACE(p.wall + " then the " + p.interstitial + " interstitial");
+    load({p.wall}, {p.interstitial});
+    auto& process = app->session().process();
+    auto shown = [&] {
+      return p.interstitial == "yijifen"
+                 ? process.gYijifenInterstitial &&
+                       std::dynamic_pointer_cast<StandInWall>(process.gYijifenInterstitial)->onScreen()
+                 : app->rootPage()->vcLimeiInterstitial()->view()->superview() != nullptr;
+    };
+    show({p.wall}, {p.interstitial});
+    ASSERT_TRUE(waitFor([&] {
+      return shown() && !app->window().isSliding() && app->window().modalCount() == p.layers &&
+             app->window().pageCount() == p.pages && standIns().size() == p.drawn;
+    })) << "both are shown, the wall in front";
     EXPECT_EQ(escapeAll(4), 2);
     EXPECT_TRUE(pageAloneAgain());
   }
@@ -178,7 +192,8 @@ TEST_F(ScreensThatMeet, ABurstOfEveryShowClosesWithEscapeAloneAndWithThePointerA
     // interstitial on the page; the Yijifen interstitial lies on the Limei
     // host screen, then on top.
     ASSERT_TRUE(waitFor([&] {
-      return app->window().modalCount() == 4 && app->window().pageCount() == 3 && standIns().size() == 6;
+      return !app->window().isSliding() && app->window().modalCount() == 4 &&
+             app->window().pageCount() == 3 && standIns().size() == 6;
     })) << "the burst is drawn";
     const int taken = pointer ? clickAll(20) : escapeAll(20);
     EXPECT_EQ(taken, 9);
