@@ -8,9 +8,10 @@ bool QQSessionStore::save(const std::string& accessToken, const std::string& ope
                           std::optional<double> expirationDate) {
   const auto tag = makeUUIDString();
   if (!tag) return false;
-  return keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount) &&
-         keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount) &&
-         defaults_.setString(kOpenIDKey, openId) && expirationDate &&
+  if (!keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount)) return false;
+  if (!expirationDate) return false;
+  return keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount) &&
+         defaults_.setString(kOpenIDKey, openId) &&
          defaults_.setDouble(kExpirationDateKey, *expirationDate) && defaults_.setString(kTagKey, *tag);
 }
 

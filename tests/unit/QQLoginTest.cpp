@@ -6,6 +6,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/ScriptCall.h"
 #include "user/PWKUser.h"
+#include "user/QQSessionStore.h"
 
 namespace pwk {
 namespace {
@@ -324,6 +325,20 @@ TEST(QQSessionSave, CutShortAtAnyWriteItLeavesAWholeSessionOrNone) {
       }
     }
   }
+}
+
+// A sign-in whose client has no expiry cannot be restored later; it is not
+// the session before either.
+TEST(QQSessionSave, ASignInWithoutAnExpiryLeavesNoSessionToRestore) {
+  test::TestKeychain keychain;
+  test::TestUserDefaults defaults;
+  QQSessionStore store(keychain, defaults);
+  ASSERT_TRUE(store.save("OLDTOKEN", "OLDOPENID", 1000));
+  ASSERT_EQ(store.load(10).state, QQSessionStore::State::Whole);
+  EXPECT_FALSE(store.save("NEWTOKEN", "NEWOPENID", std::nullopt));
+  EXPECT_EQ(store.load(10).state, QQSessionStore::State::Mixed);
+  EXPECT_EQ(keychain.items.at({"com.pellowick.pellowick", "QQToken"}), "OLDTOKEN")
+      << "nothing more is written";
 }
 
 }  // namespace
