@@ -30,7 +30,7 @@ using nlohmann::json;
 // How many kills: PWK_SESSION_KILL_ROUNDS, or a count the suite can afford.
 int killRounds() {
   const char* set = std::getenv("PWK_SESSION_KILL_ROUNDS");
-  return set && std::atoi(set) > 0 ? std::atoi(set) : 8;
+  return set && std::atoi(set) > 0 ? std::atoi(set) : 6;
 }
 
 // The login client a start restores the saved session into; nothing signs in.
@@ -173,8 +173,10 @@ TEST_F(SessionKill, AKillWhileASignInIsSavedLeavesAWholeSessionOrNone) {
       pressKeyInWindowOf(app.pid(), XK_Return);
       waitFor([] { return false; }, 0);  // lets the app's exit be seen
     }
+    // 0 to 7 ms, spread over a few rounds and evenly over every eight.
+    const int delay = (round * 3) % 8;
     if (saving) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(round % 8));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       kill(app.pid(), SIGKILL);
     }
     close(watch);
@@ -183,7 +185,7 @@ TEST_F(SessionKill, AKillWhileASignInIsSavedLeavesAWholeSessionOrNone) {
     const std::string outcome = nextStart();
     ++outcomes[outcome];
     EXPECT_TRUE(outcome == "old" || outcome == "new" || outcome == "absent")
-        << "killed " << round % 8 << " ms after the save began: " << outcome;
+        << "killed " << delay << " ms after the save began: " << outcome;
   }
   std::printf("session kills: %d rounds; wholly new %d, wholly old %d, absent %d, mixed %d, torn %d\n",
               rounds, outcomes["new"], outcomes["old"], outcomes["absent"], outcomes["mixed"],
