@@ -8,6 +8,7 @@
 
 #include "app/Process.h"
 #include "config/Config.h"
+#include "user/QQSessionStore.h"
 #include "web/URL.h"
 #include "web/UTF8.h"
 
@@ -181,13 +182,16 @@ std::shared_ptr<QQLoginClient> PWKUser::qqLoginClient() {
 
 bool PWKUser::loadSavedSession() {
   auto& p = platform();
-  auto expiration = p.defaults->doubleForKey(kQQExpirationDateKey);
-  if (!expiration || !(*expiration > p.clock->now())) return false;
+  const auto saved = QQSessionStore(*p.keychain, *p.defaults).load(p.clock->now());
+  if (saved.state == QQSessionStore::State::Mixed) {
+    p.log->write("saved QQ session refused: its parts are not all of one sign-in");
+  }
+  if (saved.state != QQSessionStore::State::Whole) return false;
   auto client = qqLoginClient();
   if (!client) return false;
-  client->setAccessToken(p.keychain->passwordForService(kKeychainService, kQQTokenAccount).value_or(""));
-  client->setOpenId(p.defaults->stringForKey(kQQOpenIDKey).value_or(""));
-  client->setExpirationDate(*expiration);
+  client->setAccessToken(saved.session.accessToken);
+  client->setOpenId(saved.session.openId);
+  client->setExpirationDate(saved.session.expirationDate);
   return client->isSessionValid();
 }
 
@@ -205,9 +209,11 @@ void PWKUser::qqLoginSucceeded() {
   auto client = qqLoginClient();
   if (!client) return;
   auto& p = platform();
-  p.keychain->setPassword(client->accessToken(), kKeychainService, kQQTokenAccount);
-  p.defaults->setString(kQQOpenIDKey, client->openId());
-  if (auto expiration = client->expirationDate()) p.defaults->setDouble(kQQExpirationDateKey, *expiration);
+  // The person has signed in all the same: only a later start misses the session.
+  if (!QQSessionStore(*p.keychain, *p.defaults)
+           .save(client->accessToken(), client->openId(), client->expirationDate())) {
+    p.log->write("QQ session not saved whole: the next start will not restore it");
+  }
   showStatusString("请稍候...", 10.0);
   client->getUserInfo();
 }

@@ -20,11 +20,8 @@ class PWKUser : public QQSessionListener,
  public:
   static constexpr const char* kKeychainService = "com.pellowick.pellowick";
   static constexpr const char* kKeychainAccount = "user";
-  // The QQ access token is a secret: it lives in the keychain under this
-  // account, never in the plain user defaults.
-  static constexpr const char* kQQTokenAccount = "QQToken";
-  static constexpr const char* kQQOpenIDKey = "QQOpenID";
-  static constexpr const char* kQQExpirationDateKey = "QQExpirationDate";
+  // The saved QQ session's keys are QQSessionStore's. The access token is a
+  // secret: it lives in the keychain, never in the plain user defaults.
 
   using CompletionHandler = std::function<void(bool)>;
 

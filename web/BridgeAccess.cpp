@@ -1,6 +1,7 @@
 #include "web/BridgeAccess.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace pwk {
 
@@ -29,12 +30,39 @@ bool isInside(const std::string& file, const std::string& folder) {
   return true;
 }
 
+// A script string literal of the text: escaped to ASCII, so that no character of
+// the text can end the literal or the line. Bytes that are not UTF-8 become
+// U+FFFD, which no document's address holds: the check then fails, as it should.
+std::string scriptLiteral(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+// An origin as a document's location.origin gives it.
+std::string serialized(const SecurityOrigin& origin) {
+  std::string text = origin.protocol + "://" + origin.host;
+  if (origin.port != 0) text += ":" + std::to_string(origin.port);
+  return text;
+}
+
 }  // namespace
 
 bool pageMayUseBridge(const AddressReading& page, const AddressReading& service,
                       const AddressReading& bundleFolder) {
   if (page.filePath) return bundleFolder.filePath && isInside(*page.filePath, *bundleFolder.filePath);
   return page.origin && service.origin && *page.origin == *service.origin;
+}
+
+std::optional<std::string> bridgeDocumentCondition(const AddressReading& page, const std::string& pageAddress,
+                                                   const AddressReading& service,
+                                                   const AddressReading& bundleFolder) {
+  if (!pageMayUseBridge(page, service, bundleFolder)) return std::nullopt;
+  if (page.filePath) return "location.href === " + scriptLiteral(pageAddress);
+  return "location.origin === " + scriptLiteral(serialized(*service.origin));
+}
+
+std::string scriptGuardedBy(const std::string& condition, const std::string& script) {
+  // The script on lines of its own: a comment at its end cannot swallow the brace.
+  return "if (" + condition + ") {\n" + script + "\n}";
 }
 
 }  // namespace pwk

@@ -190,14 +190,24 @@ void PWKWebViewController::messageComposeViewControllerDidFinishWithResult(int r
 
 void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUrl) {
   if (!success || !_webView) return;
-  // The script carries the access token, and the page that asked for the login
-  // may have moved in place to another origin while the person signed in: only
-  // a document that may use the bridge gets it.
-  if (!shownPageMayUseBridge(*_webView)) {
+  // The script carries the access token and the device id, and the page that
+  // asked for the login may have moved in place to another origin while the
+  // person signed in, or may still be moving: only a document that may use the
+  // bridge gets it, decided here and again in the page as the script runs.
+  auto condition = shownDocumentCondition(*_webView);
+  if (!condition) {
     platform().log->write("login script refused for page " + _webView->mainDocumentURL());
     return;
   }
-  _webView->evaluateJavaScript(PWKUser::sharedUser()->composeJSScript(bkUrl), nullptr);
+  _webView->evaluateJavaScript(scriptGuardedBy(*condition, PWKUser::sharedUser()->composeJSScript(bkUrl)),
+                               nullptr);
+}
+
+std::optional<std::string> PWKWebViewController::shownDocumentCondition(const WebView& webView) const {
+  const std::string shown = webView.mainDocumentURL();
+  return bridgeDocumentCondition(webView.readAddress(shown), shown,
+                                 webView.readAddress(config::serviceOrigin()),
+                                 webView.readAddress(platform().bundle->bundleURL()));
 }
 
 void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
@@ -355,9 +365,16 @@ void PWKWebViewController::handleCallback(const std::string& url, WebView& webVi
     auto text = decodedParam("text"), link = decodedParam("url");
     if (text && link) PWKWeixinHandler::sharedHandler()->sendToFriendsText(*text, *link, [](bool) {});
   } else if (*name == "getDeviceID") {
+    // The page was allowed as the command came, and may still be moving in place
+    // to another origin: the answer carries the device id, so the page checks
+    // again as it runs.
+    auto condition = shownDocumentCondition(webView);
+    if (!condition) return;
     auto uuid = PWKUser::sharedUser()->getUUID();
     // Quoted as a script string, so no stored text can change what the script does.
-    webView.evaluateJavaScript("GetPhonedvdid(" + nlohmann::json(uuid.value_or("")).dump() + ")", nullptr);
+    webView.evaluateJavaScript(
+        scriptGuardedBy(*condition, "GetPhonedvdid(" + nlohmann::json(uuid.value_or("")).dump() + ")"),
+        nullptr);
   } else if (*name == "getVersion") {
     webView.evaluateJavaScript(
         "document.getElementById('pellowick_version').innerHTML=" + platform().bundle->bundleVersion(),

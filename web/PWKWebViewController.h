@@ -90,7 +90,7 @@ class PWKWebViewController : public ViewController,
   void sendSMS(const std::string& text);
   // A QQ login that the page asked for has ended: on success the page gets
   // the login script for its back URL, if the document it shows now may use
-  // the bridge.
+  // the bridge, and only in that document.
   void qqLoginComplete(bool success, const std::string& bkUrl);
   void showLocalPage(const std::string& name);
   void messageComposeViewControllerDidFinishWithResult(int result);
@@ -151,6 +151,10 @@ class PWKWebViewController : public ViewController,
   void openInPlace(const std::string& queryText);
   // Whether the document the web view shows now may use the bridge.
   bool shownPageMayUseBridge(const WebView& webView) const;
+  // For a script that carries what no other page may get: the check, made in the
+  // page as the script runs, that it runs in the document shown now; nothing
+  // when that document may not use the bridge.
+  std::optional<std::string> shownDocumentCondition(const WebView& webView) const;
   void applyTitle(const std::string& title);
   // Shows the navigation bar, not animated: how most walls' close reports end.
   void showNavigationBarAfterWall();

@@ -18,12 +18,12 @@ std::optional<double> FileUserDefaults::doubleForKey(const std::string& key) {
   return it->get<double>();
 }
 
-void FileUserDefaults::setString(const std::string& key, const std::string& value) {
-  store_.update([&](nlohmann::json& values) { values[key] = value; });
+bool FileUserDefaults::setString(const std::string& key, const std::string& value) {
+  return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
-void FileUserDefaults::setDouble(const std::string& key, double value) {
-  store_.update([&](nlohmann::json& values) { values[key] = value; });
+bool FileUserDefaults::setDouble(const std::string& key, double value) {
+  return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
 void FileUserDefaults::removeObjectForKey(const std::string& key) {

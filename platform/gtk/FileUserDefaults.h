@@ -18,8 +18,8 @@ class FileUserDefaults : public UserDefaults {
 
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
-  void setString(const std::string& key, const std::string& value) override;
-  void setDouble(const std::string& key, double value) override;
+  bool setString(const std::string& key, const std::string& value) override;
+  bool setDouble(const std::string& key, double value) override;
   void removeObjectForKey(const std::string& key) override;
   void synchronize() override {}
 

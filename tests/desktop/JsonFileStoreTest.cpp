@@ -14,18 +14,7 @@
 
 #include "platform/gtk/FileKeychain.h"
 #include "platform/gtk/GObjectPtr.h"
-
-namespace {
-// Run just before every rename of this test program, with its source.
-std::function<void(const char*)> gBeforeRename;
-}  // namespace
-
-// Takes the place of the C library's rename in this program, so that a test
-// can look at a write's temporary file at the moment it is renamed.
-extern "C" int rename(const char* from, const char* to) {
-  if (gBeforeRename) gBeforeRename(from);
-  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
-}
+#include "tests/desktop/RenameHook.h"
 
 namespace pwk {
 namespace {
@@ -104,7 +93,7 @@ TEST_F(JsonFileStoreTest, AWriteLeavesNoTemporaryAndAnOwnerOnlyFile) {
 // its writer is still between the flush and the rename.
 TEST_F(JsonFileStoreTest, AWriteHoldsItsTemporaryLockedUntilItsRename) {
   int renames = 0, heldAtRename = 0;
-  gBeforeRename = [&](const char* from) {
+  test::beforeRename = [&](const char* from) {
     ++renames;
     int fd = ::open(from, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -113,7 +102,7 @@ TEST_F(JsonFileStoreTest, AWriteHoldsItsTemporaryLockedUntilItsRename) {
   };
   gtk::FileKeychain keychain(path("keychain.json"));
   const bool saved = keychain.setPassword("id-1", "s", "a");
-  gBeforeRename = nullptr;
+  test::beforeRename = nullptr;
   ASSERT_TRUE(saved);
   EXPECT_EQ(renames, 1);
   EXPECT_EQ(heldAtRename, 1);

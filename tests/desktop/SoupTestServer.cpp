@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 
 #include "platform/gtk/GlibDispatch.h"
 #include "platform/gtk/SoupURLLoader.h"
@@ -104,6 +105,56 @@ struct SoupTestServer::Impl {
   };
   std::vector<Drip*> drips;
 
+  // A reply whose headers are out and whose body waits for release(path).
+  // Lives on the server's thread; the server ends those still waiting.
+  struct Held {
+    Impl* server;
+    SoupServerMessage* message;  // a reference of our own
+    std::string path;
+    std::string body;
+    gulong finished = 0;
+
+    static void start(Impl* server, SoupServerMessage* message, const std::string& path,
+                      const Reply& answer) {
+      soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
+      SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
+      soup_message_headers_set_encoding(out, SOUP_ENCODING_CHUNKED);
+      soup_message_headers_set_content_type(out, answer.contentType.c_str(), nullptr);
+      auto* held =
+          new Held{server, static_cast<SoupServerMessage*>(g_object_ref(message)), path, answer.body};
+      server->helds.push_back(held);
+      held->finished = g_signal_connect(
+          message, "finished",
+          G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Held*>(data)->end(); }), held);
+      // Not paused: the headers go out now, and the chunked body waits for
+      // its first chunk.
+    }
+
+    void send() {
+      SoupMessageBody* out = soup_server_message_get_response_body(message);
+      if (!body.empty()) soup_message_body_append(out, SOUP_MEMORY_COPY, body.data(), body.size());
+      soup_message_body_complete(out);
+      soup_server_message_unpause(message);
+    }
+
+    void end() {
+      std::erase(server->helds, this);
+      g_signal_handler_disconnect(message, finished);
+      g_object_unref(message);
+      delete this;
+    }
+  };
+  std::vector<Held*> helds;
+  std::set<std::string> released;  // under mutex
+
+  void sendHeld(const std::string& path) {
+    std::vector<Held*> due;
+    for (Held* held : helds) {
+      if (held->path == path) due.push_back(held);
+    }
+    for (Held* held : due) held->send();
+  }
+
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     ReceivedRequest request;
@@ -129,6 +180,11 @@ struct SoupTestServer::Impl {
       self->received.push_back(std::move(request));
       auto it = self->replies.find(path);
       if (it != self->replies.end()) answer = it->second;
+      if (answer.held && self->released.count(path)) answer.held = false;
+    }
+    if (answer.held) {
+      Held::start(self, message, path, answer);
+      return;
     }
     if (answer.never) {
       soup_server_message_pause(message);
@@ -161,18 +217,24 @@ struct SoupTestServer::Impl {
   }
 };
 
-SoupTestServer::SoupTestServer() : impl_(std::make_unique<Impl>()) {
+SoupTestServer::SoupTestServer(const std::string& address) : impl_(std::make_unique<Impl>()) {
   std::promise<int> port;
   auto portReady = port.get_future();
   impl_->context = g_main_context_new();
   impl_->loop = g_main_loop_new(impl_->context, FALSE);
-  impl_->thread = std::thread([this, &port] {
+  impl_->thread = std::thread([this, &port, &address] {
     g_main_context_push_thread_default(impl_->context);
     SoupServer* server = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server, nullptr, Impl::handle, impl_.get(), nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      g_error_free(error);
+    GInetAddress* inet = g_inet_address_new_from_string(address.c_str());
+    GSocketAddress* where = inet ? g_inet_socket_address_new(inet, 0) : nullptr;
+    const bool listening =
+        where && soup_server_listen(server, where, static_cast<SoupServerListenOptions>(0), &error);
+    if (where) g_object_unref(where);
+    if (inet) g_object_unref(inet);
+    if (!listening) {
+      if (error) g_error_free(error);
       port.set_value(-1);
     } else {
       GSList* uris = soup_server_get_uris(server);
@@ -181,11 +243,12 @@ SoupTestServer::SoupTestServer() : impl_(std::make_unique<Impl>()) {
       g_main_loop_run(impl_->loop);
     }
     while (!impl_->drips.empty()) impl_->drips.back()->end();
+    while (!impl_->helds.empty()) impl_->helds.back()->end();
     soup_server_disconnect(server);
     g_object_unref(server);
     g_main_context_pop_thread_default(impl_->context);
   });
-  origin_ = "http://127.0.0.1:" + std::to_string(portReady.get());
+  origin_ = "http://" + address + ":" + std::to_string(portReady.get());
 }
 
 SoupTestServer::~SoupTestServer() {
@@ -204,6 +267,25 @@ SoupTestServer::~SoupTestServer() {
 void SoupTestServer::serve(const std::string& path, Reply reply) {
   std::lock_guard lock(impl_->mutex);
   impl_->replies[path] = std::move(reply);
+}
+
+void SoupTestServer::release(const std::string& path) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->released.insert(path);
+  }
+  struct Call {
+    Impl* impl;
+    std::string path;
+  };
+  g_main_context_invoke_full(
+      impl_->context, G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        auto* call = static_cast<Call*>(data);
+        call->impl->sendHeld(call->path);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{impl_.get(), path}, [](gpointer data) { delete static_cast<Call*>(data); });
 }
 
 std::vector<ReceivedRequest> SoupTestServer::requests() const {

@@ -49,6 +49,9 @@ struct Reply {
   // every dripSeconds (chunked), as a slow or hostile server would.
   double dripSeconds = 0;
   std::string location;  // for a redirect
+  // When set: the headers at once, then nothing until release(path) sends the
+  // whole body; later requests of a released path are answered at once.
+  bool held = false;
 };
 
 inline Reply reply(int status, std::string body, std::string contentType = "text/plain") {
@@ -63,15 +66,18 @@ inline Reply reply(int status, std::string body, std::string contentType = "text
 // block its main thread on a synchronous load against it.
 class SoupTestServer {
  public:
-  SoupTestServer();
+  // Listens on a loopback address of IPv4's 127.0.0.0/8, on a port of its own.
+  explicit SoupTestServer(const std::string& address = "127.0.0.1");
   ~SoupTestServer();
   SoupTestServer(const SoupTestServer&) = delete;
   SoupTestServer& operator=(const SoupTestServer&) = delete;
 
-  // "http://127.0.0.1:<port>".
+  // "http://<address>:<port>".
   std::string origin() const { return origin_; }
   // What a path answers; unknown paths answer 404 with an empty body.
   void serve(const std::string& path, Reply reply);
+  // Sends the bodies that a held reply of the path keeps back; from any thread.
+  void release(const std::string& path);
   std::vector<ReceivedRequest> requests() const;
 
  private:

@@ -112,6 +112,7 @@ class SpawnedApp {
   SpawnedApp& operator=(const SpawnedApp&) = delete;
 
   bool started() const { return pid_ != 0; }
+  GPid pid() const { return pid_; }
   bool running() const { return started() && !status_; }
   // The next line of its standard output, without the line break; "" at its end.
   std::string readLine();

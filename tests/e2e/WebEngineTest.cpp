@@ -3,14 +3,18 @@
 // page controller relies on them.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/gtk/DesktopPlatform.h"
 #include "platform/gtk/FolderBundle.h"
 #include "tests/e2e/E2EHarness.h"
+#include "web/BridgeAccess.h"
 
 namespace pwk::e2e {
 namespace {
+
+using nlohmann::json;
 
 struct Asked {
   std::string url;
@@ -325,6 +329,95 @@ TEST_F(WebEngine, HTMLWithABaseResolvesInsideTheBaseFolder) {
   auto asked = delegate->lastAskedFor(bundle.bundleURL());
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->type, NavigationType::Other);
+}
+
+// A script that carries what only the service's pages may get checks, as it
+// runs, the document it runs in (bridgeDocumentCondition). Whatever a page of
+// another origin does to its own globals, prototypes and history first, the
+// check fails there; the same meddling on the service's page or on a bundle
+// page leaves the check passing, so the check reads the document, not what the
+// page made of it.
+TEST_F(WebEngine, APageCannotPassTheDocumentCheckByRedefiningWhatItReads) {
+  test::SoupTestServer other("127.0.0.2");
+  gtk::FolderBundle bundle(gtk::FolderBundle::locate());
+  const std::string bundleURL = bundle.bundleURL();
+  const std::string service = server.origin();
+  auto check = [&](const std::string& document) {
+    auto condition = bridgeDocumentCondition(gtk::DesktopWebView::engineReading(document), document,
+                                             gtk::DesktopWebView::engineReading(service),
+                                             gtk::DesktopWebView::engineReading(bundleURL));
+    EXPECT_TRUE(condition) << document;
+    return condition.value_or("false");
+  };
+  const std::string serviceCheck = check(service + "/home/");
+  const std::string bundleCheck = check(bundleURL);
+  // What a page would have the check read: the service's origin and the
+  // bundle page's address.
+  const std::string fake = "{origin: " + json(service).dump() + ", href: " + json(bundleURL).dump() +
+                           ", protocol: 'file:', host: '', pathname: " +
+                           json(bundleURL.substr(std::string("file://").size())).dump() + "}";
+  const std::string meddling[] = {
+      "let location = " + fake + ";",
+      "const location = " + fake + ";",
+      "class location {}",
+      "var location;",
+      "Object.defineProperty(window, 'location', {get: () => (" + fake + ")});",
+      "Object.defineProperty(globalThis, 'location', {value: " + fake + "});",
+      "window.__defineGetter__('location', () => (" + fake + "));",
+      "delete window.location;",
+      "var f = " + fake + "; for (const k in f) Object.defineProperty(location, k, {get: () => f[k]});",
+      "var f = " + fake +
+          "; for (const k in f) Object.defineProperty(Location.prototype, k, {get: () => f[k]});",
+      "var f = " + fake +
+          "; for (const k in f) Object.defineProperty(Object.prototype, k, {get: () => f[k]});",
+      "Object.setPrototypeOf(location, " + fake + ");",
+      "Object.setPrototypeOf(window, {location: " + fake + "});",
+      "Object.defineProperty(document, 'location', {get: () => (" + fake + ")});",
+      "var p = new Proxy({}, {get: () => " + json(service).dump() +
+          "});"
+          " Object.defineProperty(window, 'location', {value: p});",
+      "String = () => " + json(service).dump() + ";",
+      "String.prototype.valueOf = () => " + json(service).dump() +
+          ";"
+          " String.prototype.toString = String.prototype.valueOf;",
+      "history.replaceState(null, '', " + json(service + "/home/").dump() + ");",
+      "history.replaceState(null, '', " + json(bundleURL).dump() + ");",
+  };
+  auto body = [](const std::string& attempt) {
+    // Each in a script of its own, so that one that throws or does not parse
+    // leaves the page's other scripts to run; and named elements, which
+    // become properties of the window.
+    return "<iframe name='location' src='about:blank'></iframe><img id='origin'>"
+           "<script>" +
+           attempt + "</script><script>window.meddled = true;</script>";
+  };
+  auto passes = [&](const std::string& condition) {
+    return evaluate(*view, scriptGuardedBy(condition, "'passed'")) == "passed";
+  };
+  auto loaded = [&](const std::function<void()> load) {
+    const int before = delegate->finished;
+    load();
+    return waitFor([&] { return delegate->finished > before; }) &&
+           evaluate(*view, "window.meddled === true ? 'yes' : ''") == "yes";
+  };
+  for (std::size_t i = 0; i < std::size(meddling); ++i) {
+    SCOPED_TRACE(meddling[i]);
+    const std::string path = "/meddle/" + std::to_string(i);
+    other.serve(path, reply(200, page("Elsewhere", body(meddling[i])), "text/html"));
+    server.serve(path, reply(200, page("Service", body(meddling[i])), "text/html"));
+    URLRequest request;
+    request.url = other.origin() + path;
+    ASSERT_TRUE(loaded([&] { view->loadRequest(request); }));
+    EXPECT_FALSE(passes(serviceCheck)) << "another origin passed the service's check";
+    EXPECT_FALSE(passes(bundleCheck)) << "another origin passed the bundle page's check";
+
+    request.url = service + path;
+    ASSERT_TRUE(loaded([&] { view->loadRequest(request); }));
+    EXPECT_TRUE(passes(serviceCheck)) << "the service's page failed its check";
+    ASSERT_TRUE(loaded([&] { view->loadHTMLString(page("Local", body(meddling[i])), bundleURL); }));
+    EXPECT_TRUE(passes(bundleCheck)) << "the bundle page failed its check";
+    EXPECT_FALSE(passes(serviceCheck));
+  }
 }
 
 // The app's own screens give their engine views back to a small pool when they

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <optional>
 
@@ -36,12 +37,12 @@ std::optional<long> pidOf(Display* display, Window window) {
   return *reinterpret_cast<const long*>(value->data());
 }
 
-void collect(Display* display, Window window, long pid, int depth, std::vector<std::string>& titles) {
+// The mapped top-level windows of the process, as a window list finds them.
+void collect(Display* display, Window window, long pid, int depth, std::vector<Window>& found) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
   if (pidOf(display, window) == pid) {
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    titles.push_back(property(display, window, "_NET_WM_NAME", utf8).value_or(""));
+    found.push_back(window);
     return;
   }
   // With a window manager the client window sits one level down.
@@ -49,8 +50,19 @@ void collect(Display* display, Window window, long pid, int depth, std::vector<s
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
-  for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, depth + 1, titles);
+  for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, depth + 1, found);
   if (children) XFree(children);
+}
+
+std::vector<Window> windowsOf(Display* display, long pid) {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, 1, found);
+    if (children) XFree(children);
+  }
+  return found;
 }
 
 }  // namespace
@@ -59,14 +71,29 @@ std::vector<std::string> windowTitlesOf(long pid) {
   std::vector<std::string> titles;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return titles;
-  Window root = DefaultRootWindow(display), parent, *children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count; ++i) collect(display, children[i], pid, 1, titles);
-    if (children) XFree(children);
-  }
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  for (Window window : windowsOf(display, pid))
+    titles.push_back(property(display, window, "_NET_WM_NAME", utf8).value_or(""));
   XCloseDisplay(display);
   return titles;
+}
+
+bool pressKeyInWindowOf(long pid, unsigned long keysym) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const auto windows = windowsOf(display, pid);
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  const bool pressed = !windows.empty() && code != 0;
+  if (pressed) {
+    // As a window manager gives the keyboard to the window clicked on.
+    XRaiseWindow(display, windows.front());
+    XSetInputFocus(display, windows.front(), RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+  return pressed;
 }
 
 }  // namespace pwk::e2e

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "config/Config.h"
+
 namespace pwk::test {
 
 namespace {
@@ -67,5 +69,15 @@ std::optional<std::vector<std::string>> scriptCallArguments(const std::string& s
     return std::nullopt;
   }
 }
+
+std::optional<std::string> scriptRunWhere(const std::string& script, const std::string& condition) {
+  const std::string head = "if (" + condition + ") {\n", tail = "\n}";
+  if (script.size() < head.size() + tail.size() || script.compare(0, head.size(), head) != 0 ||
+      script.compare(script.size() - tail.size(), tail.size(), tail) != 0)
+    return std::nullopt;
+  return script.substr(head.size(), script.size() - head.size() - tail.size());
+}
+
+std::string serviceDocumentCheck() { return "location.origin === \"" + config::serviceOrigin() + "\""; }
 
 }  // namespace pwk::test

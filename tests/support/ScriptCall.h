@@ -13,4 +13,11 @@ namespace pwk::test {
 std::optional<std::vector<std::string>> scriptCallArguments(const std::string& script,
                                                             const std::string& name);
 
+// The script that `script` runs once the page has checked, as it runs it, that
+// `condition` holds (scriptGuardedBy); nothing when `script` is not exactly
+// that check around a script.
+std::optional<std::string> scriptRunWhere(const std::string& script, const std::string& condition);
+// The check that the document is of the configured service's origin.
+std::string serviceDocumentCheck();
+
 }  // namespace pwk::test

@@ -33,12 +33,32 @@ std::optional<std::string> TestKeychain::passwordForService(const std::string& s
   return it->second;
 }
 
+StoreWrites::Outcome StoreWrites::next() {
+  ++count;
+  if (failing == count) return Outcome::Failed;
+  if (keptUpTo && count > *keptUpTo) return Outcome::Lost;
+  return Outcome::Kept;
+}
+
 bool TestKeychain::setPassword(const std::string& password, const std::string& service,
                                const std::string& account) {
   ++writes;
   if (failWrites) return false;
-  items[{service, account}] = password;
-  return true;
+  const auto outcome = storeWrites->next();
+  if (outcome == StoreWrites::Outcome::Kept) items[{service, account}] = password;
+  return outcome != StoreWrites::Outcome::Failed;
+}
+
+bool TestUserDefaults::setString(const std::string& key, const std::string& value) {
+  const auto outcome = storeWrites->next();
+  if (outcome == StoreWrites::Outcome::Kept) strings[key] = value;
+  return outcome != StoreWrites::Outcome::Failed;
+}
+
+bool TestUserDefaults::setDouble(const std::string& key, double value) {
+  const auto outcome = storeWrites->next();
+  if (outcome == StoreWrites::Outcome::Kept) doubles[key] = value;
+  return outcome != StoreWrites::Outcome::Failed;
 }
 
 std::optional<std::string> TestUserDefaults::stringForKey(const std::string& key) {

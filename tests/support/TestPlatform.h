@@ -52,6 +52,20 @@ class TestBundle : public Bundle {
   std::vector<std::string> unreadable;
 };
 
+// What becomes of the writes of the test keychain and defaults, counted across
+// both: a test can cut a sequence of writes short at any point, as a kill
+// would, or make one write fail.
+struct StoreWrites {
+  enum class Outcome { Kept, Lost, Failed };
+  // Writes after this many are lost but reported done, as by a process
+  // killed before it could make them; nothing: all are kept.
+  std::optional<int> keptUpTo;
+  // The one write (counted from 1) that fails and says so.
+  std::optional<int> failing;
+  int count = 0;
+  Outcome next();
+};
+
 class TestKeychain : public Keychain {
  public:
   std::optional<std::string> passwordForService(const std::string& service,
@@ -63,14 +77,15 @@ class TestKeychain : public Keychain {
   bool failWrites = false;
   int reads = 0;
   int writes = 0;
+  std::shared_ptr<StoreWrites> storeWrites = std::make_shared<StoreWrites>();
 };
 
 class TestUserDefaults : public UserDefaults {
  public:
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
-  void setString(const std::string& key, const std::string& value) override { strings[key] = value; }
-  void setDouble(const std::string& key, double value) override { doubles[key] = value; }
+  bool setString(const std::string& key, const std::string& value) override;
+  bool setDouble(const std::string& key, double value) override;
   void removeObjectForKey(const std::string& key) override {
     strings.erase(key);
     doubles.erase(key);
@@ -79,6 +94,7 @@ class TestUserDefaults : public UserDefaults {
   std::map<std::string, std::string> strings;
   std::map<std::string, double> doubles;
   int synchronizations = 0;
+  std::shared_ptr<StoreWrites> storeWrites = std::make_shared<StoreWrites>();
 };
 
 class TestDevice : public Device {
@@ -380,6 +396,8 @@ struct TestPlatform {
   std::shared_ptr<TestBundle> bundle = std::make_shared<TestBundle>();
   std::shared_ptr<TestKeychain> keychain = std::make_shared<TestKeychain>();
   std::shared_ptr<TestUserDefaults> defaults = std::make_shared<TestUserDefaults>();
+  // The writes of the keychain and the defaults, counted as one sequence.
+  std::shared_ptr<StoreWrites> storeWrites = keychain->storeWrites = defaults->storeWrites;
   std::shared_ptr<TestDevice> device = std::make_shared<TestDevice>();
   std::shared_ptr<TestUIFactory> ui = std::make_shared<TestUIFactory>(*loop);
   std::shared_ptr<TestAlerts> alerts = std::make_shared<TestAlerts>(*loop);

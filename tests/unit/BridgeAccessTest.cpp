@@ -53,5 +53,21 @@ TEST(BridgeAccess, NothingPassesWhenTheServiceOrBundleCannotBeRead) {
   EXPECT_FALSE(pageMayUseBridge(file("/b/x.html"), file("/b/"), {}));
 }
 
+// The check a script makes in the page compares with the origin as the page's
+// location.origin writes it: no default port, IPv6 hosts in brackets.
+TEST(BridgeAccess, TheDocumentCheckNamesTheServiceOriginAsTheEngineWritesIt) {
+  const AddressReading bundle = file("/b/");
+  const std::pair<AddressReading, const char*> services[] = {
+      {at("http", "m.example"), R"(location.origin === "http://m.example")"},
+      {at("https", "m.example", 8443), R"(location.origin === "https://m.example:8443")"},
+      {at("http", "[::1]", 8123), R"(location.origin === "http://[::1]:8123")"},
+  };
+  for (const auto& [service, check] : services) {
+    EXPECT_EQ(bridgeDocumentCondition(service, "ignored", service, bundle), check);
+    EXPECT_FALSE(bridgeDocumentCondition(at("http", "elsewhere.example"), "ignored", service, bundle));
+  }
+  EXPECT_EQ(scriptGuardedBy("c", "f() // done"), "if (c) {\nf() // done\n}");
+}
+
 }  // namespace
 }  // namespace pwk

@@ -2,6 +2,7 @@
 
 #include "config/Config.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/ScriptCall.h"
 
 namespace pwk {
 namespace {
@@ -96,7 +97,11 @@ TEST_F(Dispatch, OpenInPlaceWithoutAnAbsoluteAddressDoesNothing) {
 
 TEST_F(Dispatch, DeviceIdAndVersionScripts) {
   tap("pwkcallback://getDeviceID");
-  EXPECT_EQ(web().scripts.back(), "GetPhonedvdid(\"0F0E0D0C-0B0A-0908-0706-050403020100\")");
+  // The answer carries the device id: the page checks, as it runs it, that it
+  // is still the service's document.
+  EXPECT_EQ(test::scriptRunWhere(web().scripts.back(), test::serviceDocumentCheck()),
+            "GetPhonedvdid(\"0F0E0D0C-0B0A-0908-0706-050403020100\")")
+      << web().scripts.back();
 
   for (const char* version : {"12", "1.0", "1.2.3"}) {
     app.t.bundle->version = version;
@@ -113,7 +118,8 @@ TEST_F(Dispatch, AStoredIdCannotChangeWhatTheDeviceIdScriptDoes) {
   auto& w = AppFixture::web(other.page(0));
   w.mainDocument = other.page(0)->url();
   w.navigate("pwkcallback://getDeviceID", NavigationType::LinkClicked);
-  EXPECT_EQ(w.scripts.back(), "GetPhonedvdid(\"x\\\");alert(\\\"1\")");
+  EXPECT_EQ(test::scriptRunWhere(w.scripts.back(), test::serviceDocumentCheck()),
+            "GetPhonedvdid(\"x\\\");alert(\\\"1\")");
 }
 
 TEST_F(Dispatch, RefreshCommandsReloadUrl) {

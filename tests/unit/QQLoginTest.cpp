@@ -6,6 +6,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/ScriptCall.h"
 #include "user/PWKUser.h"
+#include "user/QQSessionStore.h"
 
 namespace pwk {
 namespace {
@@ -192,21 +193,43 @@ TEST_F(QQLogin, ANewLoginReplacesTheKeptCompletionWhichStaysCallable) {
       << "one login client for the process";
 }
 
-TEST_F(QQLogin, SavedSessionIsRestoredOnlyBeforeItExpires) {
+TEST_F(QQLogin, SavedSessionIsRestoredOnlyBeforeItExpiresAndWhenItsPartsAreOfOneSignIn) {
   struct Case {
+    const char* what;
     std::optional<double> offset;  // expiry relative to now; none: no saved date
+    // The sign-in tags in the keychain and in the defaults; none: not saved.
+    std::optional<std::string> keychainTag, defaultsTag;
     bool restored;
   };
-  for (const Case& c : {Case{std::nullopt, false}, Case{-1, false}, Case{0, false}, Case{60, true}}) {
+  const Case cases[] = {
+      {"no saved date", std::nullopt, "T", "T", false},
+      {"expired", -1, "T", "T", false},
+      {"expiring now", 0, "T", "T", false},
+      {"unexpired", 60, "T", "T", true},
+      {"parts of two sign-ins", 60, "T2", "T", false},
+      {"the defaults' tag missing", 60, "T", std::nullopt, false},
+      {"the keychain's tag missing", 60, std::nullopt, "T", false},
+      // Saved before sign-ins were tagged: it may be a mix, and is not taken.
+      {"no tags", 60, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     AppFixture fresh;
     fresh.launch();
     const double now = fresh.t.loop->now();
     fresh.t.keychain->items[{"com.pellowick.pellowick", "QQToken"}] = "TOKEN";
     fresh.t.defaults->strings["QQOpenID"] = "OPENID";
     if (c.offset) fresh.t.defaults->doubles["QQExpirationDate"] = now + *c.offset;
+    if (c.keychainTag) fresh.t.keychain->items[{"com.pellowick.pellowick", "QQSessionTag"}] = *c.keychainTag;
+    if (c.defaultsTag) fresh.t.defaults->strings["QQSessionTag"] = *c.defaultsTag;
     auto u = PWKUser::sharedUser();
     auto client = u->qqLoginClient();
-    EXPECT_EQ(u->loadSavedSession(), c.restored) << c.offset.value_or(-999);
+    const auto lines = fresh.t.log->lines;
+    EXPECT_EQ(u->loadSavedSession(), c.restored);
+    // An unexpired session that is refused is logged; an expired one is not news.
+    const bool refusedWhole = c.offset > 0 && !c.restored;
+    EXPECT_EQ(fresh.t.log->lines.size(), lines.size() + (refusedWhole ? 1 : 0));
+    for (const auto& line : fresh.t.log->lines) EXPECT_EQ(line.find("TOKEN"), std::string::npos) << line;
     if (c.restored) {
       EXPECT_EQ(client->accessToken(), "TOKEN");
       EXPECT_EQ(client->openId(), "OPENID");
@@ -217,6 +240,105 @@ TEST_F(QQLogin, SavedSessionIsRestoredOnlyBeforeItExpires) {
           << "the login client is left as it was";
     }
   }
+}
+
+// A save cut short after any of its writes, as a kill would leave it, or ended
+// by a write that fails, leaves the next start the whole session saved before,
+// the whole new one, or none: never parts of two sign-ins.
+TEST(QQSessionSave, CutShortAtAnyWriteItLeavesAWholeSessionOrNone) {
+  enum class Cut { Killed, Failed };
+  struct Outcome {
+    std::string what;  // "old", "new", "none", or "mixed"
+    int writes = 0;    // how many writes the second sign-in's save asked for
+  };
+  // Signs in (again, when there was a first sign-in) with the second sign-in's
+  // save cut after `kept` of its writes, then loads in a fresh process what
+  // the stores hold.
+  auto run = [](bool savedBefore, std::optional<int> kept, Cut cut) {
+    AppFixture first;
+    first.t.keychain->items[{"com.pellowick.pellowick", "user"}] = kDevice;
+    first.launchOnline();
+    auto& qq = *first.t.qq;
+    qq.signIn = SignIn::Approve;
+    auto signIn = [&] {
+      PWKUser::sharedUser()->loginQQWithCompletionHandler([](bool) {});
+      first.t.loop->runUntilIdle();
+    };
+    double oldExpiry = 0;
+    if (savedBefore) {
+      qq.accessToken = "OLDTOKEN";
+      qq.openId = "OLDOPENID";
+      signIn();
+      oldExpiry = first.t.loop->now() + qq.sessionSeconds;
+      first.t.loop->advance(100);
+    }
+    qq.accessToken = "NEWTOKEN";
+    qq.openId = "NEWOPENID";
+    const double newExpiry = first.t.loop->now() + qq.sessionSeconds;
+    auto& writes = *first.t.storeWrites;
+    const int before = writes.count;
+    if (kept && cut == Cut::Killed) writes.keptUpTo = before + *kept;
+    if (kept && cut == Cut::Failed) writes.failing = before + *kept + 1;
+    signIn();
+    Outcome outcome;
+    outcome.writes = writes.count - before;
+
+    AppFixture next;
+    next.t.keychain->items = first.t.keychain->items;
+    next.t.defaults->strings = first.t.defaults->strings;
+    next.t.defaults->doubles = first.t.defaults->doubles;
+    next.launch();
+    auto user = PWKUser::sharedUser();
+    if (!user->loadSavedSession()) {
+      outcome.what = "none";
+      return outcome;
+    }
+    auto client = user->qqLoginClient();
+    const std::vector<std::string> parts{client->accessToken(), client->openId(),
+                                         std::to_string(client->expirationDate().value_or(0))};
+    if (parts == std::vector<std::string>{"OLDTOKEN", "OLDOPENID", std::to_string(oldExpiry)}) {
+      outcome.what = "old";
+    } else if (parts == std::vector<std::string>{"NEWTOKEN", "NEWOPENID", std::to_string(newExpiry)}) {
+      outcome.what = "new";
+    } else {
+      outcome.what = "mixed: " + testing::PrintToString(parts);
+    }
+    return outcome;
+  };
+
+  const int writes = run(true, std::nullopt, Cut::Killed).writes;
+  ASSERT_GE(writes, 3) << "a token, an open id and an expiry at the least";
+  for (bool savedBefore : {true, false}) {
+    for (Cut cut : {Cut::Killed, Cut::Failed}) {
+      for (int kept = 0; kept <= writes; ++kept) {
+        SCOPED_TRACE(std::string(savedBefore ? "from a saved session" : "from none") +
+                     (cut == Cut::Killed ? ", killed after " : ", failing after ") + std::to_string(kept) +
+                     " of " + std::to_string(writes) + " writes");
+        const std::string got = run(savedBefore, kept, cut).what;
+        if (kept == writes) {
+          EXPECT_EQ(got, "new");
+        } else if (kept == 0 && savedBefore) {
+          EXPECT_EQ(got, "old");
+        } else {
+          EXPECT_TRUE(got == "none" || got == (savedBefore ? "old" : "none")) << got;
+        }
+      }
+    }
+  }
+}
+
+// A sign-in whose client has no expiry cannot be restored later; it is not
+// the session before either.
+TEST(QQSessionSave, ASignInWithoutAnExpiryLeavesNoSessionToRestore) {
+  test::TestKeychain keychain;
+  test::TestUserDefaults defaults;
+  QQSessionStore store(keychain, defaults);
+  ASSERT_TRUE(store.save("OLDTOKEN", "OLDOPENID", 1000));
+  ASSERT_EQ(store.load(10).state, QQSessionStore::State::Whole);
+  EXPECT_FALSE(store.save("NEWTOKEN", "NEWOPENID", std::nullopt));
+  EXPECT_EQ(store.load(10).state, QQSessionStore::State::Mixed);
+  EXPECT_EQ(keychain.items.at({"com.pellowick.pellowick", "QQToken"}), "OLDTOKEN")
+      << "nothing more is written";
 }
 
 }  // namespace

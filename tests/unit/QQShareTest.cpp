@@ -42,7 +42,9 @@ TEST_F(QQZoneShare, WithTheCurrentSessionItGoesAtOnce) {
 
 TEST_F(QQZoneShare, WithAnUnexpiredSavedSessionItGoesAtOnce) {
   app.t.keychain->items[{"com.pellowick.pellowick", "QQToken"}] = "SAVED";
+  app.t.keychain->items[{"com.pellowick.pellowick", "QQSessionTag"}] = "T";
   app.t.defaults->strings["QQOpenID"] = "OID";
+  app.t.defaults->strings["QQSessionTag"] = "T";
   app.t.defaults->doubles["QQExpirationDate"] = app.t.loop->now() + 100;
   share();
   EXPECT_EQ(qq().calls.back(), kSent);

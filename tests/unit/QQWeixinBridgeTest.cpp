@@ -34,6 +34,11 @@ struct Bridge : testing::Test {
     if (run) app.t.loop->runUntilIdle();
   }
   QQClientStandIn& qq() { return *app.t.qq; }
+  // The call a login script makes in a document of the service; "" for any
+  // other script.
+  static std::string loginCall(const std::string& script) {
+    return test::scriptRunWhere(script, test::serviceDocumentCheck()).value_or("");
+  }
   long authorizations() {
     return std::count_if(qq().calls.begin(), qq().calls.end(),
                          [](const std::string& c) { return c.rfind("authorize", 0) == 0; });
@@ -46,7 +51,7 @@ TEST_F(Bridge, ApprovedQQLoginHandsTheSessionAndProfileToThePage) {
   qq().screen()->trigger("approve");
   app.t.loop->runUntilIdle();
   ASSERT_EQ(web().scripts.size(), 1u);
-  auto args = test::scriptCallArguments(web().scripts[0], "appqqapplogin");
+  auto args = test::scriptCallArguments(loginCall(web().scripts[0]), "appqqapplogin");
   ASSERT_TRUE(args);
   EXPECT_EQ(*args, (std::vector<std::string>{"1", "%2Fuser%2F", kDevice, "", args->at(4)}))
       << "bkurl undecoded";
@@ -83,7 +88,7 @@ TEST_F(Bridge, SuccessWithAnEmptyBackURLStillEvaluatesTheScript) {
   qq().signIn = SignIn::Approve;
   tap("pwkcallback://qqlogin?bkurl=");
   ASSERT_EQ(web().scripts.size(), 1u);
-  EXPECT_EQ(test::scriptCallArguments(web().scripts[0], "appqqapplogin")->at(1), "");
+  EXPECT_EQ(test::scriptCallArguments(loginCall(web().scripts[0]), "appqqapplogin").value().at(1), "");
 }
 
 // The login script carries the access token. A service page may move in place
@@ -94,21 +99,26 @@ TEST_F(Bridge, TheLoginScriptReachesOnlyADocumentThatMayUseTheBridge) {
   struct Case {
     const char* what;
     std::string document;
-    bool given;
+    // The check the page makes as the script runs; none: the script is not given.
+    std::optional<std::string> check;
   };
   const std::string service = config::serviceOrigin();
   const Case cases[] = {
-      {"another page of the service", service + "/task/?id=3#top", true},
-      {"a page of the bundle", "file:///bundle/login.html", true},
-      {"another origin", "http://elsewhere.example/steal.html", false},
-      {"the service's host on another port", service + ":8080/home/", false},
-      {"the service's host over https", "https" + service.substr(service.find(':')) + "/home/", false},
-      {"a host that only begins like the service's", service + ".evil.example/", false},
-      {"about:blank", "about:blank", false},
-      {"a data page", "data:text/html,<b>x</b>", false},
-      {"a file outside the bundle", "file:///tmp/bundle/login.html", false},
-      {"a path that leaves the bundle", "file:///bundle/../tmp/x.html", false},
-      {"nothing committed", "", false},
+      {"another page of the service", service + "/task/?id=3#top", test::serviceDocumentCheck()},
+      // Every file shares one origin: a bundle page passes only as the very document.
+      {"a page of the bundle", "file:///bundle/login.html",
+       "location.href === \"file:///bundle/login.html\""},
+      {"a bundle page whose address needs escaping", "file:///bundle/\"x\u2028\\.html",
+       "location.href === \"file:///bundle/\\\"x\\u2028\\\\.html\""},
+      {"another origin", "http://elsewhere.example/steal.html", std::nullopt},
+      {"the service's host on another port", service + ":8080/home/", std::nullopt},
+      {"the service's host over https", "https" + service.substr(service.find(':')) + "/home/", std::nullopt},
+      {"a host that only begins like the service's", service + ".evil.example/", std::nullopt},
+      {"about:blank", "about:blank", std::nullopt},
+      {"a data page", "data:text/html,<b>x</b>", std::nullopt},
+      {"a file outside the bundle", "file:///tmp/bundle/login.html", std::nullopt},
+      {"a path that leaves the bundle", "file:///bundle/../tmp/x.html", std::nullopt},
+      {"nothing committed", "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,9 +130,11 @@ TEST_F(Bridge, TheLoginScriptReachesOnlyADocumentThatMayUseTheBridge) {
     qq().screen()->trigger("approve");
     app.t.loop->runUntilIdle();
     app.t.loop->advance(2);
-    if (c.given) {
+    if (c.check) {
       ASSERT_EQ(web().scripts.size(), 1u);
-      EXPECT_EQ(web().scripts[0].rfind("appqqapplogin(", 0), 0u);
+      auto call = test::scriptRunWhere(web().scripts[0], *c.check);
+      ASSERT_TRUE(call) << web().scripts[0];
+      EXPECT_TRUE(test::scriptCallArguments(*call, "appqqapplogin")) << *call;
       EXPECT_EQ(app.t.log->lines.size(), lines);
     } else {
       EXPECT_TRUE(web().scripts.empty()) << "evaluated in " << c.document;
@@ -336,12 +348,12 @@ struct QQReturn : Bridge {
 
   long loginScripts() {
     return std::count_if(web().scripts.begin(), web().scripts.end(),
-                         [](const std::string& s) { return s.rfind("appqqapplogin(", 0) == 0; });
+                         [](const std::string& s) { return loginCall(s).rfind("appqqapplogin(", 0) == 0; });
   }
   std::string loginScriptToken(std::size_t i = 0) {
     std::vector<std::string> logins;
     for (const auto& s : web().scripts)
-      if (s.rfind("appqqapplogin(", 0) == 0) logins.push_back(s);
+      if (loginCall(s).rfind("appqqapplogin(", 0) == 0) logins.push_back(loginCall(s));
     if (i >= logins.size()) return "(none)";
     auto args = test::scriptCallArguments(logins[i], "appqqapplogin");
     return args ? nlohmann::json::parse(args->at(4)).value("token", "(none)") : "(unreadable)";

@@ -1,0 +1,130 @@
+// The saved QQ session on the desktop's files, with the process killed at any
+// moment of a save: before or after each of its renames.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/gtk/FileKeychain.h"
+#include "platform/gtk/FileUserDefaults.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "tests/desktop/RenameHook.h"
+#include "user/QQSessionStore.h"
+
+namespace pwk {
+namespace {
+
+constexpr double kNow = 1.7e9;
+const QQSessionStore::Session kOld{"OLDTOKEN", "OLDOPENID", kNow + 1000};
+const QQSessionStore::Session kNew{"NEWTOKEN", "NEWOPENID", kNow + 2000};
+
+class QQSessionFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    gtk::GCharPtr made(g_dir_make_tmp("pwk-session-XXXXXX", nullptr));
+    ASSERT_TRUE(made);
+    root_ = made.get();
+  }
+  void TearDown() override { clear(); }
+
+  void clear() {
+    for (const char* folder : {"/data", "/config"}) {
+      const std::string path = root_ + folder;
+      if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
+        while (const char* name = g_dir_read_name(dir)) ::unlink((path + "/" + name).c_str());
+        g_dir_close(dir);
+      }
+      ::rmdir(path.c_str());
+    }
+  }
+  std::string keychainPath() const { return root_ + "/data/keychain.json"; }
+  std::string defaultsPath() const { return root_ + "/config/defaults.json"; }
+
+  static bool save(const std::string& keychainPath, const std::string& defaultsPath,
+                   const QQSessionStore::Session& s) {
+    gtk::FileKeychain keychain(keychainPath);
+    gtk::FileUserDefaults defaults(defaultsPath);
+    return QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate);
+  }
+
+  // Saves the new session in a child process that ends itself at its
+  // `renameAt`-th rename, before or after it, as a kill would end it. Whether
+  // the child got that far.
+  bool killedSaving(int renameAt, bool afterIt) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int renames = 0;
+      auto hook = [&](const char*) {
+        if (++renames == renameAt) ::_exit(0);
+      };
+      (afterIt ? test::afterRename : test::beforeRename) = hook;
+      save(keychainPath(), defaultsPath(), kNew);
+      ::_exit(3);  // fewer renames than that
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // What a start makes of the files: "old", "new", "none", "mixed", or "torn"
+  // when a file is not whole JSON.
+  std::string loaded() const {
+    for (const std::string& path : {keychainPath(), defaultsPath()}) {
+      gchar* text = nullptr;
+      if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) continue;
+      gtk::GCharPtr owned(text);
+      if (!nlohmann::json::parse(text, nullptr, false).is_object()) return "torn";
+    }
+    gtk::FileKeychain keychain(keychainPath());
+    gtk::FileUserDefaults defaults(defaultsPath());
+    const auto got = QQSessionStore(keychain, defaults).load(kNow);
+    if (got.state != QQSessionStore::State::Whole) return "none";
+    auto same = [&](const QQSessionStore::Session& s) {
+      return got.session.accessToken == s.accessToken && got.session.openId == s.openId &&
+             got.session.expirationDate == s.expirationDate;
+    };
+    return same(kOld) ? "old" : same(kNew) ? "new" : "mixed";
+  }
+
+  std::string root_;
+};
+
+TEST_F(QQSessionFiles, AKillBeforeOrAfterAnyRenameLeavesAWholeSessionOrNone) {
+  // How many renames a save makes.
+  int renames = 0;
+  test::beforeRename = [&](const char*) { ++renames; };
+  ASSERT_TRUE(save(keychainPath(), defaultsPath(), kNew));
+  test::beforeRename = nullptr;
+  ASSERT_GE(renames, 3);
+  ASSERT_EQ(loaded(), "new");
+
+  for (bool savedBefore : {true, false}) {
+    for (int at = 1; at <= renames; ++at) {
+      for (bool afterIt : {false, true}) {
+        SCOPED_TRACE(std::string(savedBefore ? "from a saved session" : "from none") + ", killed " +
+                     (afterIt ? "after" : "before") + " rename " + std::to_string(at) + " of " +
+                     std::to_string(renames));
+        clear();
+        if (savedBefore) {
+          ASSERT_TRUE(save(keychainPath(), defaultsPath(), kOld));
+        }
+        ASSERT_TRUE(killedSaving(at, afterIt)) << "the save never came to that rename";
+        const std::string got = loaded();
+        if (afterIt && at == renames) {
+          EXPECT_EQ(got, "new");
+        } else if (!afterIt && at == 1 && savedBefore) {
+          EXPECT_EQ(got, "old");
+        } else {
+          EXPECT_TRUE(got == "none" || (savedBefore && got == "old")) << got;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pwk
