@@ -44,8 +44,9 @@ bool mayUseBridge(WebKitWebView* view, const Shell* shell) {
   const auto* committed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), kCommitted));
   if (!committed || !shell->service) return false;
   WebKitSecurityOrigin* page = webkit_security_origin_new_for_uri(committed);
-  const bool same = page && g_strcmp0(webkit_security_origin_get_protocol(page),
-                                      webkit_security_origin_get_protocol(shell->service)) == 0 &&
+  const bool same = page &&
+                    g_strcmp0(webkit_security_origin_get_protocol(page),
+                              webkit_security_origin_get_protocol(shell->service)) == 0 &&
                     g_strcmp0(webkit_security_origin_get_host(page),
                               webkit_security_origin_get_host(shell->service)) == 0 &&
                     webkit_security_origin_get_port(page) == webkit_security_origin_get_port(shell->service);
