@@ -196,9 +196,13 @@ void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUr
 void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
 
 bool PWKWebViewController::shownPageMayUseBridge(const WebView& webView) const {
-  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()),
-                          webView.readAddress(config::serviceOrigin()),
-                          webView.readAddress(platform().bundle->bundleURL()));
+  auto& process = Process::current();
+  if (!process.serviceReading) process.serviceReading = webView.readAddress(config::serviceOrigin());
+  if (!process.bundleReading)
+    process.bundleReading = webView.readAddress(process.platform().bundle->bundleURL());
+  // The shown document is read afresh each time: it is the one that changes.
+  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()), *process.serviceReading,
+                          *process.bundleReading);
 }
 
 bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
