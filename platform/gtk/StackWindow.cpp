@@ -12,6 +12,7 @@ namespace {
 constexpr guint kSlideMilliseconds = 250;
 constexpr guint kBarMilliseconds = 200;
 constexpr guint kModalMilliseconds = 300;
+constexpr const char* kStackWindowKey = "pwk-stack-window";
 
 }  // namespace
 
@@ -23,6 +24,7 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   gtk_window_set_default_size(window_.get(), kDefaultWidth, kDefaultHeight);
   gtk_window_set_resizable(window_.get(), TRUE);
   gtk_widget_set_name(GTK_WIDGET(window_.get()), "pwk-window");
+  g_object_set_data(G_OBJECT(window_.get()), kStackWindowKey, this);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_.get())),
                                  GTK_STYLE_PROVIDER(css_.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
@@ -71,7 +73,26 @@ StackWindow::~StackWindow() {
   for (auto& page : leaving_) detachWidget(*page);
   for (auto& page : pages_) detachWidget(*page);
   bar_.setLeftView(nullptr);
+  g_object_set_data(G_OBJECT(window_.get()), kStackWindowKey, nullptr);
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+StackWindow* StackWindow::holding(GtkWidget* w) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(w);
+  if (!GTK_IS_WINDOW(toplevel)) return nullptr;
+  return static_cast<StackWindow*>(g_object_get_data(G_OBJECT(toplevel), kStackWindowKey));
+}
+
+void StackWindow::takeKeyboardOnceMapped(GtkWidget* view) {
+  View* screen = !modals_.empty() ? modals_.back().view.get()
+                 : pages_.empty() ? nullptr
+                                  : pages_.back().get();
+  GtkWidget* top = screen ? widgetOf(*screen) : nullptr;
+  if (!top || (view != top && !gtk_widget_is_ancestor(view, top))) return;
+  // A view laid over the page since (a wall's ad) keeps it.
+  GtkWidget* focus = gtk_window_get_focus(window_.get());
+  if (focus && (focus == top || gtk_widget_is_ancestor(focus, top))) return;
+  focusFirstWithin(view);
 }
 
 Rect StackWindow::contentSize() const {

@@ -26,6 +26,12 @@ class StackWindow : public NavigationHost {
   ~StackWindow() override;
 
   GtkWindow* window() const { return window_.get(); }
+  // The stack window that w is drawn in, if any.
+  static StackWindow* holding(GtkWidget* w);
+  // A view mapped only after its screen came up (a web view is drawn once
+  // its first document is in) could not take the keyboard then: it takes it
+  // now if it is on the screen on top and the keyboard is not already there.
+  void takeKeyboardOnceMapped(GtkWidget* view);
   HeaderNavigationBar& bar() { return bar_; }
   // The window's content size: what the app takes as its screen.
   Rect contentSize() const;
