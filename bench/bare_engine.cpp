@@ -10,7 +10,11 @@
 // button destroys the top one. A pwkcallback://getDeviceID link is answered
 // as the app answers it, and only where the app would answer it: in a committed
 // document of the service's origin (the origin of URL), by the engine's own
-// reading of both. Only the top view is measured, laid out and drawn.
+// reading of both. Only the top view is measured, laid out and drawn, and, as
+// in the app, a new view is mapped only once its first document commits (or
+// its load fails, or 2 s pass): drawn before, without compositing, it holds
+// the main thread up to half a second for a picture the web process cannot
+// make yet.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -26,7 +30,7 @@ constexpr const char* kDeviceIdAnswer = "GetPhonedvdid(\"00000000-0000-4000-8000
 
 struct Shell {
   GtkStack* stack = nullptr;
-  std::vector<GtkWidget*> views;  // owned by the stack
+  std::vector<GtkWidget*> views;  // each in a page owned by the stack
   WebKitSecurityOrigin* service = nullptr;
 };
 
@@ -34,9 +38,19 @@ GtkWidget* newView(Shell* shell);
 
 constexpr const char* kCommitted = "pwk-committed-uri";
 
+void draw(GtkWidget* view) {
+  if (!gtk_widget_get_child_visible(view)) gtk_widget_set_child_visible(view, TRUE);
+}
+
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   g_object_set_data_full(G_OBJECT(view), kCommitted, g_strdup(webkit_web_view_get_uri(view)), g_free);
+  draw(GTK_WIDGET(view));
+}
+
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  draw(GTK_WIDGET(view));
+  return FALSE;
 }
 
 // The app's check: the shown document's origin, read by the engine, is the service's.
@@ -72,7 +86,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   webkit_policy_decision_ignore(decision);
   auto* shell = static_cast<Shell*>(data);
   GtkWidget* pushed = newView(shell);
-  gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(pushed),
+  gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(gtk_widget_get_parent(pushed)),
                                    GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pushed), uri);
   return TRUE;
@@ -85,10 +99,22 @@ GtkWidget* newView(Shell* shell) {
           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell->views.front(), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 2000,
+      [](gpointer v) {
+        draw(GTK_WIDGET(v));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view), g_object_unref);
+  // In a page of its own: the stack shows and hides its pages itself.
+  GtkWidget* page = gtk_overlay_new();
+  gtk_widget_set_child_visible(view, FALSE);
+  gtk_container_add(GTK_CONTAINER(page), view);
   gchar* name = g_strdup_printf("page-%zu", shell->views.size());
-  gtk_widget_set_name(view, name);
-  gtk_widget_show(view);
-  gtk_stack_add_named(shell->stack, view, name);
+  gtk_widget_set_name(page, name);
+  gtk_widget_show_all(page);
+  gtk_stack_add_named(shell->stack, page, name);
   g_free(name);
   shell->views.push_back(view);
   return view;
@@ -97,9 +123,9 @@ GtkWidget* newView(Shell* shell) {
 void onBack(GtkButton*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (shell->views.size() < 2) return;
-  gtk_widget_destroy(shell->views.back());
+  gtk_widget_destroy(gtk_widget_get_parent(shell->views.back()));
   shell->views.pop_back();
-  gtk_stack_set_visible_child(shell->stack, shell->views.back());
+  gtk_stack_set_visible_child(shell->stack, gtk_widget_get_parent(shell->views.back()));
 }
 
 }  // namespace

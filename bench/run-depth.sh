@@ -104,8 +104,10 @@ for round in $(seq 1 "$rounds"); do
       kill -0 "$run_pid" 2>/dev/null || fault=${fault:-it stopped}
       ((SECONDS < deadline)) || fault=${fault:-no end within 600 s}
       if [ -n "$fault" ]; then
-        echo "  $what: round $round failed: $fault; it said:" >&2
+        echo "  $what: round $round, compositing $mode, failed: $fault; it said:" >&2
         cat "$work/run.log" >&2
+        echo "  its last requests:" >&2
+        requests_of "$tag" | tail -n 5 >&2
         stop
         fail "depth"
       fi
