@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AddressReading.h"
 #include "platform/Platform.h"
 
 namespace pwk {
@@ -42,6 +43,11 @@ class Process {
   // What the outside clients keep alive while it is on screen, until the
   // person closes it, whoever else lets go of it meanwhile.
   std::vector<std::shared_ptr<void>> shownByClients;
+  // The engine's readings of the service's origin and of the bundle folder,
+  // taken at the first decision on who may use the bridge: neither changes
+  // while the process runs, and the folder's reading goes to the disk.
+  std::optional<AddressReading> serviceReading;
+  std::optional<AddressReading> bundleReading;
 
  private:
   Platform platform_;

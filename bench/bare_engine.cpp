@@ -8,7 +8,13 @@
 // (one web process, as the app's pages share theirs). A tapped link opens in a
 // new web view slid over the others as the app slides its pages; the back
 // button destroys the top one. A pwkcallback://getDeviceID link is answered
-// as the app answers it. Only the top view is measured, laid out and drawn.
+// as the app answers it, and only where the app would answer it: in a committed
+// document of the service's origin (the origin of URL), by the engine's own
+// reading of both. Only the top view is measured, laid out and drawn, and, as
+// in the app, a new view is mapped only once its first document commits (or
+// its load fails, or 2 s pass): drawn before, without compositing, it holds
+// the main thread up to half a second for a picture the web process cannot
+// make yet.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,10 +30,43 @@ constexpr const char* kDeviceIdAnswer = "GetPhonedvdid(\"00000000-0000-4000-8000
 
 struct Shell {
   GtkStack* stack = nullptr;
-  std::vector<GtkWidget*> views;  // owned by the stack
+  std::vector<GtkWidget*> views;  // each in a page owned by the stack
+  WebKitSecurityOrigin* service = nullptr;
 };
 
 GtkWidget* newView(Shell* shell);
+
+constexpr const char* kCommitted = "pwk-committed-uri";
+
+void draw(GtkWidget* view) {
+  if (!gtk_widget_get_child_visible(view)) gtk_widget_set_child_visible(view, TRUE);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  g_object_set_data_full(G_OBJECT(view), kCommitted, g_strdup(webkit_web_view_get_uri(view)), g_free);
+  draw(GTK_WIDGET(view));
+}
+
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  draw(GTK_WIDGET(view));
+  return FALSE;
+}
+
+// The app's check: the shown document's origin, read by the engine, is the service's.
+bool mayUseBridge(WebKitWebView* view, const Shell* shell) {
+  const auto* committed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), kCommitted));
+  if (!committed || !shell->service) return false;
+  WebKitSecurityOrigin* page = webkit_security_origin_new_for_uri(committed);
+  const bool same = page &&
+                    g_strcmp0(webkit_security_origin_get_protocol(page),
+                              webkit_security_origin_get_protocol(shell->service)) == 0 &&
+                    g_strcmp0(webkit_security_origin_get_host(page),
+                              webkit_security_origin_get_host(shell->service)) == 0 &&
+                    webkit_security_origin_get_port(page) == webkit_security_origin_get_port(shell->service);
+  if (page) webkit_security_origin_unref(page);
+  return same;
+}
 
 gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
@@ -37,7 +76,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (g_str_has_prefix(uri, "pwkcallback:")) {
     webkit_policy_decision_ignore(decision);
-    if (std::strcmp(uri, "pwkcallback://getDeviceID") == 0)
+    if (std::strcmp(uri, "pwkcallback://getDeviceID") == 0 && mayUseBridge(view, static_cast<Shell*>(data)))
       webkit_web_view_evaluate_javascript(view, kDeviceIdAnswer, -1, nullptr, nullptr, nullptr, nullptr,
                                           nullptr);
     return TRUE;
@@ -47,7 +86,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   webkit_policy_decision_ignore(decision);
   auto* shell = static_cast<Shell*>(data);
   GtkWidget* pushed = newView(shell);
-  gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(pushed),
+  gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(gtk_widget_get_parent(pushed)),
                                    GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pushed), uri);
   return TRUE;
@@ -59,10 +98,23 @@ GtkWidget* newView(Shell* shell) {
           ? webkit_web_view_new()
           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell->views.front(), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), shell);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 2000,
+      [](gpointer v) {
+        draw(GTK_WIDGET(v));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view), g_object_unref);
+  // In a page of its own: the stack shows and hides its pages itself.
+  GtkWidget* page = gtk_overlay_new();
+  gtk_widget_set_child_visible(view, FALSE);
+  gtk_container_add(GTK_CONTAINER(page), view);
   gchar* name = g_strdup_printf("page-%zu", shell->views.size());
-  gtk_widget_set_name(view, name);
-  gtk_widget_show(view);
-  gtk_stack_add_named(shell->stack, view, name);
+  gtk_widget_set_name(page, name);
+  gtk_widget_show_all(page);
+  gtk_stack_add_named(shell->stack, page, name);
   g_free(name);
   shell->views.push_back(view);
   return view;
@@ -71,9 +123,9 @@ GtkWidget* newView(Shell* shell) {
 void onBack(GtkButton*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (shell->views.size() < 2) return;
-  gtk_widget_destroy(shell->views.back());
+  gtk_widget_destroy(gtk_widget_get_parent(shell->views.back()));
   shell->views.pop_back();
-  gtk_stack_set_visible_child(shell->stack, shell->views.back());
+  gtk_stack_set_visible_child(shell->stack, gtk_widget_get_parent(shell->views.back()));
 }
 
 }  // namespace
@@ -104,6 +156,7 @@ int main(int argc, char** argv) {
     gtk_stack_set_transition_duration(shell.stack, kSlideMilliseconds);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(shell.stack), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), column);
+    shell.service = webkit_security_origin_new_for_uri(url);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(newView(&shell)), url);
   } else {
     GtkWidget* view = webkit_web_view_new();
@@ -112,5 +165,6 @@ int main(int argc, char** argv) {
   }
   gtk_widget_show_all(window);
   gtk_main();
+  if (shell.service) webkit_security_origin_unref(shell.service);
   return 0;
 }

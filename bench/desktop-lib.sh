@@ -33,7 +33,10 @@ start_display() {
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display" GDK_BACKEND=x11 NO_AT_BRIDGE=1
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-  # A virtual display has no GPU to composite with.
+  # On a virtual display the engine composites with Mesa's software GL, which
+  # made every push and tap slower in both programs (run-depth.sh runs both
+  # modes); without it, a new page once waited half a second for its first
+  # picture, which the app no longer does.
   export WEBKIT_DISABLE_COMPOSITING_MODE=1
   # WebKit's sandbox cannot start for root inside most containers.
   [ "$(id -u)" -ne 0 ] || export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1

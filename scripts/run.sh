@@ -60,7 +60,8 @@ started+=($!)
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY="$display"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$workdir/no-bus" NO_AT_BRIDGE=1
-# A headless display has no GPU to composite with.
+# A headless display composites with software GL only, which is slower here
+# than drawing without compositing.
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 # WebKit's sandbox cannot start for root inside most containers.
 if [ "$(id -u)" -eq 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi

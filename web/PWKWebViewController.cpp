@@ -36,6 +36,21 @@ std::string schemeOf(const std::string& url) {
 
 Color rgb255(double r, double g, double b) { return {r / 255, g / 255, b / 255, 1}; }
 
+// The engine's readings of the service's origin and of the bundle folder,
+// read once per process: neither changes while it runs, and the folder's
+// reading goes to the disk.
+struct FixedReadings {
+  const AddressReading& service;
+  const AddressReading& bundle;
+};
+FixedReadings fixedReadings(const WebView& webView) {
+  auto& process = Process::current();
+  if (!process.serviceReading) process.serviceReading = webView.readAddress(config::serviceOrigin());
+  if (!process.bundleReading)
+    process.bundleReading = webView.readAddress(process.platform().bundle->bundleURL());
+  return {*process.serviceReading, *process.bundleReading};
+}
+
 }  // namespace
 
 PWKWebViewController::~PWKWebViewController() {
@@ -205,17 +220,16 @@ void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUr
 
 std::optional<std::string> PWKWebViewController::shownDocumentCondition(const WebView& webView) const {
   const std::string shown = webView.mainDocumentURL();
-  return bridgeDocumentCondition(webView.readAddress(shown), shown,
-                                 webView.readAddress(config::serviceOrigin()),
-                                 webView.readAddress(platform().bundle->bundleURL()));
+  const auto& fixed = fixedReadings(webView);
+  return bridgeDocumentCondition(webView.readAddress(shown), shown, fixed.service, fixed.bundle);
 }
 
 void PWKWebViewController::showLocalPage(const std::string& name) { loadLocalPage(*_webView, name); }
 
 bool PWKWebViewController::shownPageMayUseBridge(const WebView& webView) const {
-  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()),
-                          webView.readAddress(config::serviceOrigin()),
-                          webView.readAddress(platform().bundle->bundleURL()));
+  const auto& fixed = fixedReadings(webView);
+  // The shown document is read afresh each time: it is the one that changes.
+  return pageMayUseBridge(webView.readAddress(webView.mainDocumentURL()), fixed.service, fixed.bundle);
 }
 
 bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,

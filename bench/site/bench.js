@@ -12,10 +12,12 @@
 //         arrived, and checks that every link got exactly its own answer, in
 //         order; it reports /beacon/bench-bridge?... with error= set on any fault.
 // depths: (run-depth.sh, on the home page and the second page, data-depths=
-//         "0,10,100" data-groups=G data-pushes=P) pages are pushed one over the
-//         other. At each of those depths (pages pushed over the home page) the
-//         page on top times G groups of getDeviceID taps and reports
-//         /beacon/bench-taps?n=DEPTH&ms=MEAN (per tap); then the next P pushes
+//         "0,10,100" data-groups=G data-chain=C data-pushes=P) pages are pushed
+//         one over the other. At each of those depths (pages pushed over the
+//         home page) the page on top times G groups of getDeviceID taps and
+//         reports /beacon/bench-taps?n=DEPTH&ms=MEAN (per tap), then a chain of
+//         C taps, each tapped from the last answer with no pause, reported as
+//         /beacon/bench-chain?n=DEPTH&ms=MEAN (per tap); then the next P pushes
 //         are timed, tap of the link to the new page's load, each reported by
 //         the new page as /beacon/bench-push?n=DEPTH&ms=MS (DEPTH: the page that
 //         tapped). The last page reports /beacon/bench-depths-done, a fault
@@ -200,6 +202,7 @@
     var data = document.currentScript.dataset;
     var targets = data.depths.split(',').map(Number);
     var groups = Number(data.groups);
+    var chain = Number(data.chain);
     var timedPushes = Number(data.pushes);
     var query = new URLSearchParams(location.search);
     var n = Number(query.get('n') || 0);
@@ -234,7 +237,20 @@
         latencies(tap, groups, function (times) {
           var sum = times.reduce(function (a, b) { return a + b; }, 0);
           beacon('bench-taps', {n: n, ms: (sum / times.length).toFixed(3)});
-          setTimeout(pushNext, kSettleMs);
+          // The groups' pauses let the page and the engine rest between
+          // groups; a page that taps on from each answer never rests.
+          var taps = 0;
+          var start = performance.now();
+          (function next() {
+            if (taps === chain) {
+              beacon('bench-chain', {n: n, ms: ((performance.now() - start) / chain).toFixed(4)});
+              return setTimeout(pushNext, kSettleMs);
+            }
+            tap('getDeviceID', 'chained ' + taps, function () {
+              taps++;
+              next();
+            });
+          })();
         });
       }, kSettleMs);
     });

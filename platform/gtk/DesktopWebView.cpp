@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/gtk/EngineViewPool.h"
 #include "platform/gtk/LoadError.h"
@@ -34,6 +35,8 @@ static_assert(WEBKIT_NAVIGATION_TYPE_OTHER == static_cast<int>(NavigationType::O
 int gDeciding = 0;
 std::deque<std::function<void()>> gHeld;
 
+double gFirstDrawFallbackSeconds = 2;
+
 }  // namespace
 
 DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<EngineViewPool> pool)
@@ -42,9 +45,20 @@ DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<En
       view_(retain(view)),
       scripts_(g_cancellable_new()),
       pool_(std::move(pool)) {
+  // Drawing without compositing, the engine asks the web process for a
+  // picture of a view when it is first drawn, and waits up to half a second
+  // for it on the main thread. The web process has none before the page's
+  // first layout, and the page cannot commit before the main thread answers
+  // the engine's question about the response: every new page would wait the
+  // full half second. So the engine view is laid out with its page but not
+  // mapped until its first document is in, its load fails, or the fallback
+  // passes; the page itself slides in at once.
+  gtk_widget_set_child_visible(GTK_WIDGET(view_.get()), FALSE);
   gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
   gtk_widget_show(GTK_WIDGET(view_.get()));
   gtk_widget_show(widget());
+  firstDrawFallback_ =
+      g_timeout_add(static_cast<guint>(gFirstDrawFallbackSeconds * 1000), onFirstDrawFallback, this);
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -55,6 +69,7 @@ DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<En
 }
 
 DesktopWebView::~DesktopWebView() {
+  if (firstDrawFallback_) g_source_remove(firstDrawFallback_);
   g_cancellable_cancel(scripts_.get());
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   std::static_pointer_cast<WebScrollView>(scrollView())->setOnSubview(nullptr);
@@ -66,6 +81,35 @@ DesktopWebView::~DesktopWebView() {
   // nothing else keeps it.
   gtk_container_remove(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_.get()));
   if (auto pool = pool_.lock()) pool->giveBack(std::move(view_));
+}
+
+double DesktopWebView::setFirstDrawFallback(double seconds) {
+  return std::exchange(gFirstDrawFallbackSeconds, seconds);
+}
+
+gboolean DesktopWebView::onFirstDrawFallback(gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  self->firstDrawFallback_ = 0;
+  self->drawEngineView();
+  return G_SOURCE_REMOVE;
+}
+
+void DesktopWebView::drawEngineView() {
+  if (firstDrawFallback_) {
+    g_source_remove(firstDrawFallback_);
+    firstDrawFallback_ = 0;
+  }
+  GtkWidget* engine = GTK_WIDGET(view_.get());
+  if (gtk_widget_get_child_visible(engine)) return;
+  g_signal_connect(engine, "map", G_CALLBACK(onEngineMapped), this);
+  gtk_widget_set_child_visible(engine, TRUE);
+}
+
+// A view that is not mapped cannot take the keyboard when its screen comes up:
+// the window looks again once it is.
+void DesktopWebView::onEngineMapped(GtkWidget* engine, gpointer data) {
+  g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineMapped), data);
+  screensChanged(engine);
 }
 
 void DesktopWebView::attachToScrollView(const std::shared_ptr<View>& view) {
@@ -101,6 +145,7 @@ void DesktopWebView::setBackgroundColor(Color color) {
 // WebKitGTK loads a page by GET only and takes its own cache policy; the app's
 // page loads ask for nothing else.
 void DesktopWebView::loadRequest(const URLRequest& request) {
+  loadAsked_ = true;
   if (mustHold()) return hold([request](DesktopWebView& self) { self.loadRequest(request); });
   GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
@@ -111,6 +156,7 @@ void DesktopWebView::loadRequest(const URLRequest& request) {
 }
 
 void DesktopWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  loadAsked_ = true;
   if (mustHold()) return hold([html, baseURL](DesktopWebView& self) { self.loadHTMLString(html, baseURL); });
   // Relative references resolve against the base's folder; without the final
   // "/" they would resolve one folder up.
@@ -151,6 +197,7 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
 }
 
 void DesktopWebView::reload() {
+  loadAsked_ = true;
   if (mustHold()) return hold([](DesktopWebView& self) { self.reload(); });
   webkit_web_view_reload(view_.get());
 }
@@ -280,6 +327,7 @@ void DesktopWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoint
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     const gchar* uri = webkit_web_view_get_uri(self->view_.get());
     self->committedURI_ = uri ? uri : "";
+    self->drawEngineView();
   } else if (event == WEBKIT_LOAD_FINISHED) {
     if (self->finishesToSwallow_ > 0) {
       --self->finishesToSwallow_;
@@ -293,11 +341,16 @@ gboolean DesktopWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
   auto* self = static_cast<DesktopWebView*>(data);
   auto keep = self->shared_from_this();
   ++self->finishesToSwallow_;
+  const Error failure = loadErrorFrom(error);
   auto d = self->delegate();
-  if (!d) return FALSE;
-  d->webViewDidFailLoadWithError(*self, loadErrorFrom(error));
+  self->loadAsked_ = false;
+  if (d) d->webViewDidFailLoadWithError(*self, failure);
+  // A load that replaced this one, or a page the delegate shows for the
+  // failure, is drawn once it is in: drawn now, the view would wait for the
+  // web process's picture again.
+  if (failure.code != Error::kCancelled && !self->loadAsked_) self->drawEngineView();
   // The delegate shows its own page for failures; WebKit's would replace it.
-  return TRUE;
+  return d ? TRUE : FALSE;
 }
 
 gboolean DesktopWebView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {

@@ -42,6 +42,9 @@ class DesktopWebView : public WebView, public WidgetBacked {
   void addSubview(std::shared_ptr<View> view) override;
   // The user asked to refresh the page (F5, Ctrl+R).
   void userRequestedRefresh();
+  // How long a new engine view may stay undrawn while its first load neither
+  // commits nor fails (2 s); returns the previous value. For tests.
+  static double setFirstDrawFallback(double seconds);
 
  protected:
   void willRemoveSubview(View& subview) override;
@@ -49,6 +52,10 @@ class DesktopWebView : public WebView, public WidgetBacked {
 
  private:
   void attachToScrollView(const std::shared_ptr<View>& view);
+  // Lets the engine view be mapped, from now on, with its page.
+  void drawEngineView();
+  static gboolean onFirstDrawFallback(gpointer);
+  static void onEngineMapped(GtkWidget*, gpointer);
   bool decideNavigation(WebKitNavigationAction* action);
   // Whether work for this view must wait: a delegate decides on a navigation.
   bool mustHold() const;
@@ -73,6 +80,10 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // The address of the document that last committed: the engine's active
   // address already names a load that has only started.
   std::string committedURI_;
+  // The timer that draws the engine view when its first load takes too long.
+  guint firstDrawFallback_ = 0;
+  // Whether a load or reload was asked of this view since the last failure.
+  bool loadAsked_ = false;
 };
 
 }  // namespace pwk::gtk

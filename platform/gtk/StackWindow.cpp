@@ -210,6 +210,10 @@ void StackWindow::screensChanged() {
   if (holder) {
     GtkWidget* target = GTK_WIDGET(holder->engineView());
     if (gtk_window_get_focus(window_.get()) != target) gtk_widget_grab_focus(target);
+    // A web view not drawn yet (its first document is not in) cannot take
+    // the keyboard: until it can, keys reach nothing rather than the screen
+    // it covers. Its drawing tells the window again.
+    if (gtk_window_get_focus(window_.get()) != target) gtk_window_set_focus(window_.get(), nullptr);
     return;
   }
   // A screen of plain widgets takes the keyboard at its first control; with

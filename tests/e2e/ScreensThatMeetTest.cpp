@@ -58,13 +58,16 @@ class ScreensThatMeet : public testing::Test {
     for (const auto& key : interstitials) app->tap("#preload-" + key);
     auto page = app->rootPage();
     auto ready = [](const std::shared_ptr<LimeiAdView>& ad) { return ad && ad->isAdReady(); };
-    if (std::count(walls.begin(), walls.end(), "limei"))
+    if (std::count(walls.begin(), walls.end(), "limei")) {
       ASSERT_TRUE(waitFor([&] { return page->vcLimei() && ready(page->vcLimei()->adView_AdWall()); }));
-    if (std::count(interstitials.begin(), interstitials.end(), "limei"))
+    }
+    if (std::count(interstitials.begin(), interstitials.end(), "limei")) {
       ASSERT_TRUE(waitFor([&] { return ready(page->vcLimeiInterstitial()); }));
+    }
     // Its reward query and its load are both answered.
-    if (std::count(walls.begin(), walls.end(), "cocounion"))
+    if (std::count(walls.begin(), walls.end(), "cocounion")) {
       ASSERT_TRUE(waitFor([&] { return logged("pb successfully!") >= answered + 2; }));
+    }
   }
   std::ptrdiff_t logged(const std::string& line) {
     auto log = app->log();

@@ -29,7 +29,10 @@ class RecordingDelegate : public WebViewDelegate {
   }
   void webViewDidStartLoad(WebView&) override { ++started; }
   void webViewDidFinishLoad(WebView&) override { ++finished; }
-  void webViewDidFailLoadWithError(WebView&, const Error& error) override { failures.push_back(error); }
+  void webViewDidFailLoadWithError(WebView& webView, const Error& error) override {
+    failures.push_back(error);
+    if (onFailure) onFailure(webView);
+  }
 
   std::optional<Asked> lastAskedFor(const std::string& part) const {
     for (auto it = asked.rbegin(); it != asked.rend(); ++it) {
@@ -39,6 +42,7 @@ class RecordingDelegate : public WebViewDelegate {
   }
   std::vector<Asked> asked;
   std::function<bool(const std::string&)> refuse;
+  std::function<void(WebView&)> onFailure;
   int started = 0;
   int finished = 0;
   std::vector<Error> failures;
@@ -501,6 +505,116 @@ TEST_F(WebEngine, AReusedEngineViewCarriesNothingOfItsLastScreen) {
   EXPECT_TRUE(newDelegate->failures.empty());
   EXPECT_TRUE(oldDelegate->asked.empty());
   EXPECT_EQ(oldDelegate->started + oldDelegate->finished, 0);
+}
+
+// Sets how long a new engine view may stay undrawn, for one test.
+class FirstDrawFallback {
+ public:
+  explicit FirstDrawFallback(double seconds)
+      : previous_(gtk::DesktopWebView::setFirstDrawFallback(seconds)) {}
+  ~FirstDrawFallback() { gtk::DesktopWebView::setFirstDrawFallback(previous_); }
+
+ private:
+  double previous_;
+};
+
+bool mapped(const gtk::DesktopWebView& view) { return gtk_widget_get_mapped(GTK_WIDGET(view.engineView())); }
+
+// Drawing without compositing, as the tests do, a new engine view drawn
+// before its first document is in holds the main thread up to half a second
+// for a picture its web process cannot make yet. It is mapped once its load
+// commits, or fails with nothing else to show, or once the fallback passes;
+// the page around it is on screen at once.
+TEST_F(WebEngine, ANewEngineViewIsMappedOnceItsFirstDocumentIsIn) {
+  Reply held;
+  held.never = true;
+  server.serve("/held", held);
+  server.serve("/page", reply(200, page("page"), "text/html"));
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/";
+  auto push = [&](const std::string& url) {
+    auto pushed =
+        std::dynamic_pointer_cast<gtk::DesktopWebView>(platform->ui().makeWebView({0, 0, 375, 667}));
+    pushed->setDelegate(delegate);
+    platform->window().pushPage(pushed, false);
+    if (!url.empty()) {
+      URLRequest request;
+      request.url = url;
+      pushed->loadRequest(request);
+    }
+    return pushed;
+  };
+  auto onScreen = [](const gtk::DesktopWebView& v) { return gtk_widget_get_mapped(v.widget()); };
+  {
+    FirstDrawFallback never(3600);
+    auto loading = push(server.origin() + "/held");
+    ASSERT_TRUE(waitFor([&] { return onScreen(*loading) && requested(server, "/held"); }));
+    EXPECT_FALSE(mapped(*loading)) << "a load still waiting for its answer";
+
+    auto loaded = push(server.origin() + "/page");
+    ASSERT_TRUE(waitFor([&] { return !loaded->mainDocumentURL().empty(); }));
+    EXPECT_TRUE(mapped(*loaded)) << "once its document committed";
+
+    auto failed = push(refused);
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }));
+    EXPECT_TRUE(mapped(*failed)) << "after a failure that left nothing to show";
+
+    // The page shown for a failure is drawn when it is in, not before.
+    delegate->failures.clear();
+    const std::string errorBase = server.origin() + "/failed/";
+    delegate->onFailure = [&](WebView& v) { v.loadHTMLString(page("error"), errorBase); };
+    auto showsError = push(refused);
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }));
+    EXPECT_FALSE(mapped(*showsError)) << "while the failure's page loads";
+    ASSERT_TRUE(waitFor([&] { return !showsError->mainDocumentURL().empty(); }));
+    EXPECT_TRUE(mapped(*showsError)) << "once the failure's page committed";
+    delegate->onFailure = nullptr;
+  }
+  FirstDrawFallback soon(0.1);
+  auto neverLoaded = push("");
+  EXPECT_TRUE(waitFor([&] { return mapped(*neverLoaded); }))
+      << "a view given nothing to load, after the fallback";
+}
+
+// A page is on top before its engine view can take the keyboard: the view
+// takes it once mapped, unless a screen presented over it has it by then.
+TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
+  FirstDrawFallback never(3600);
+  Reply held;
+  held.never = true;
+  server.serve("/held", held);
+  server.serve("/page", reply(200, page("page"), "text/html"));
+  server.serve("/screen", reply(200, page("screen"), "text/html"));
+  load("/page");
+  gtk_widget_grab_focus(GTK_WIDGET(view->engineView()));
+  GtkWindow* window = platform->window().window();
+  auto make = [&](const std::string& path, bool screen) {
+    auto made = std::dynamic_pointer_cast<gtk::DesktopWebView>(
+        screen ? platform->ui().makeScreenWebView({0, 0, 375, 667})
+               : platform->ui().makeWebView({0, 0, 375, 667}));
+    URLRequest request;
+    request.url = server.origin() + path;
+    made->loadRequest(request);
+    return made;
+  };
+
+  auto pushed = make("/page", false);
+  platform->window().pushPage(pushed, true);
+  ASSERT_TRUE(waitFor([&] { return mapped(*pushed); }));
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(pushed->engineView()));
+
+  auto covered = make("/held", false);
+  platform->window().pushPage(covered, true);
+  auto wall = make("/screen", true);
+  platform->window().presentModal(wall, false);
+  ASSERT_TRUE(waitFor([&] { return mapped(*wall); }));
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView()));
+  URLRequest request;
+  request.url = server.origin() + "/page";
+  covered->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return covered->mainDocumentURL() == request.url; }));
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView())) << "the screen above keeps it";
+  platform->window().dismissModal(*wall, false);
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(covered->engineView()));
 }
 
 }  // namespace

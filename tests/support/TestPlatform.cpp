@@ -92,6 +92,7 @@ void TestWebView::evaluateJavaScript(const std::string& script, ScriptCompletion
 }
 
 AddressReading TestWebView::readAddress(const std::string& address) const {
+  addressesRead.push_back(address);
   std::string text = address;
   std::replace(text.begin(), text.end(), '\\', '/');
   auto url = URL::parse(text);

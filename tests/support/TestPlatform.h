@@ -130,6 +130,8 @@ class TestWebView : public WebView {
   // the last "@" ends the user information, default ports are 0, a port that
   // is no number leaves no origin, a file's path decoded and normalised.
   AddressReading readAddress(const std::string& address) const override;
+  // Every address read, in order.
+  mutable std::vector<std::string> addressesRead;
 
   // What the engine would do: ask the delegate, then load in place when allowed.
   bool navigate(const std::string& url, NavigationType type);

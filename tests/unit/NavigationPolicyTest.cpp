@@ -160,6 +160,40 @@ TEST_F(PolicyFixture, OnlyTheServiceAndTheBundleMayUseTheBridge) {
   EXPECT_EQ(stackSize(), 1u);
 }
 
+// Neither the service's origin nor the bundle folder changes while the process
+// runs: a tap reads only the document shown.
+TEST_F(PolicyFixture, ATapReadsOnlyTheShownDocument) {
+  app.launchOnline();
+  showHome();
+  ASSERT_FALSE(rootWeb().navigate("pwkcallback://copyLink?text=first", NavigationType::LinkClicked));
+  ASSERT_EQ(app.t.pasteboard->value, "first");
+  rootWeb().addressesRead.clear();
+  for (const char* text : {"a", "b", "c"})
+    rootWeb().navigate(std::string("pwkcallback://copyLink?text=") + text, NavigationType::LinkClicked);
+  EXPECT_EQ(app.t.pasteboard->value, "c");
+  EXPECT_EQ(rootWeb().addressesRead, std::vector<std::string>(3, rootWeb().mainDocument));
+}
+
+// What one process read of its service is not what the next one goes by.
+TEST(BridgeReadings, EachProcessGoesByItsOwnService) {
+  const std::string services[] = {"http://127.0.0.1:8101", "http://127.0.0.1:8102"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& service = services[i];
+    const std::string& other = services[1 - i];
+    setenv("PWK_SERVICE_ORIGIN", service.c_str(), 1);
+    AppFixture app;
+    app.t.keychain->items[{"com.pellowick.pellowick", "user"}] = "DEVICE-ID";
+    app.launchOnline();
+    auto& web = AppFixture::web(app.page(0));
+    web.mainDocument = service + "/home/";
+    web.navigate("pwkcallback://copyLink?text=" + service, NavigationType::LinkClicked);
+    web.mainDocument = other + "/home/";
+    web.navigate("pwkcallback://copyLink?text=" + other, NavigationType::LinkClicked);
+    EXPECT_EQ(app.t.pasteboard->value, service);
+  }
+  unsetenv("PWK_SERVICE_ORIGIN");
+}
+
 TEST_F(PolicyFixture, TitleComesFromTheElementElseTheDocument) {
   struct Case {
     std::optional<std::string> element, document;
