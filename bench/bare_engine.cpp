@@ -10,7 +10,8 @@
 // button destroys the top one. A pwkcallback://getDeviceID link is answered
 // as the app answers it, and only where the app would answer it: in a committed
 // document of the service's origin (the origin of URL), by the engine's own
-// reading of both. Only the top view is measured, laid out and drawn, and, as
+// reading of both; the answer checks that origin again in the page, as the
+// app's does. Only the top view is measured, laid out and drawn, and, as
 // in the app, a new view is mapped only once its first document commits (or
 // its load fails, or 2 s pass): drawn before, without compositing, it holds
 // the main thread up to half a second for a picture the web process cannot
@@ -20,19 +21,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 // As the app: its slide, and the script of its getDeviceID answer.
 constexpr guint kSlideMilliseconds = 250;
-constexpr const char* kDeviceIdAnswer = "GetPhonedvdid(\"00000000-0000-4000-8000-000000000000\")";
+constexpr const char* kDeviceIdCall = "GetPhonedvdid(\"00000000-0000-4000-8000-000000000000\")";
 
 struct Shell {
   GtkStack* stack = nullptr;
   std::vector<GtkWidget*> views;  // each in a page owned by the stack
   WebKitSecurityOrigin* service = nullptr;
+  std::string deviceIdAnswer;
 };
+
+// The app's answer: the call, run only while the document is of the service's origin.
+std::string deviceIdAnswer(WebKitSecurityOrigin* service) {
+  std::string origin = std::string(webkit_security_origin_get_protocol(service)) + "://" +
+                       webkit_security_origin_get_host(service);
+  if (const guint16 port = webkit_security_origin_get_port(service)) origin += ":" + std::to_string(port);
+  return "if (location.origin === \"" + origin + "\") {\n" + kDeviceIdCall + "\n}";
+}
 
 GtkWidget* newView(Shell* shell);
 
@@ -76,9 +87,10 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (g_str_has_prefix(uri, "pwkcallback:")) {
     webkit_policy_decision_ignore(decision);
-    if (std::strcmp(uri, "pwkcallback://getDeviceID") == 0 && mayUseBridge(view, static_cast<Shell*>(data)))
-      webkit_web_view_evaluate_javascript(view, kDeviceIdAnswer, -1, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr);
+    auto* shell = static_cast<Shell*>(data);
+    if (std::strcmp(uri, "pwkcallback://getDeviceID") == 0 && mayUseBridge(view, shell))
+      webkit_web_view_evaluate_javascript(view, shell->deviceIdAnswer.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
     return TRUE;
   }
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
@@ -157,6 +169,7 @@ int main(int argc, char** argv) {
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(shell.stack), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), column);
     shell.service = webkit_security_origin_new_for_uri(url);
+    shell.deviceIdAnswer = deviceIdAnswer(shell.service);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(newView(&shell)), url);
   } else {
     GtkWidget* view = webkit_web_view_new();

@@ -213,3 +213,26 @@ spread() {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     print m, v[1], v[NR] }'
 }
+
+# For the benchmarks that press keys and click as a person does.
+need_xdotool() {
+  command -v xdotool >/dev/null && return
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+}
+
+# Starts the built pellowick with a home of its own (its output in
+# $work/run.log) and sets run_pid and window, its X window, given the
+# keyboard: with no window manager on the display, a window gets the keyboard
+# only when given it; the app moves it between its screens from there.
+start_app_window() {
+  local home="$work/home"
+  mkdir -p "$home"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    "$build/pellowick" >"$work/run.log" 2>&1 &
+  run_pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$run_pid" 2>/dev/null | head -n 1) ||
+    fail "the app's window did not appear"
+  xdotool windowfocus --sync "$window"
+}

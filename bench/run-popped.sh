@@ -21,14 +21,9 @@ shows=${2:-limei}
 cmake --build "$build" -j 4 --target pellowick pwk_site_server >/dev/null
 build=$(cd "$build" && pwd)
 
-if ! command -v xdotool >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
-
 # shellcheck source=bench/desktop-lib.sh
 . bench/desktop-lib.sh
+need_xdotool
 
 stage_site "<script src=\"/bench.js\" data-mode=\"popped\" data-show=\"$shows\"></script>" \
   home/index.html walls/index.html
@@ -44,14 +39,7 @@ wait_for() {
   done
 }
 
-home="$work/home"
-mkdir -p "$home"
-XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  "$build/pellowick" >"$work/run.log" 2>&1 &
-run_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$run_pid" 2>/dev/null | head -n 1) ||
-  fail "the app's window did not appear"
-xdotool windowfocus --sync "$window"
+start_app_window
 
 warm=5
 total=$((warm + cycles))

@@ -21,14 +21,9 @@ rounds=${1:-100}
 cmake --build "$build" -j 4 --target pellowick pwk_site_server >/dev/null
 build=$(cd "$build" && pwd)
 
-if ! command -v xdotool >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
-
 # shellcheck source=bench/desktop-lib.sh
 . bench/desktop-lib.sh
+need_xdotool
 
 cp -r site "$work/site"
 cp bench/site/bench.js "$work/site/"
@@ -55,17 +50,7 @@ wait_for() {
   done
 }
 
-home="$work/home"
-mkdir -p "$home"
-XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  "$build/pellowick" >"$work/run.log" 2>&1 &
-run_pid=$!
-
-# With no window manager on the display, the window gets the keyboard only
-# when given it; the app moves it between its page and the walls from there.
-window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$run_pid" 2>/dev/null | head -n 1) ||
-  fail "the app's window did not appear"
-xdotool windowfocus --sync "$window"
+start_app_window
 wait_for "/beacon/onload?page=walls" 60 || fail "the page of walls did not open; the app said: $(cat "$work/run.log")"
 
 total=$((15 * (rounds + 1)))
