@@ -10,6 +10,13 @@ namespace pwk::config {
 // pointed at a local copy of the service; a trailing "/" is dropped.
 std::string serviceOrigin();
 std::string compiledServiceOrigin();
+// The service origin as it was set, trailing "/" and all, and whether the
+// environment set it: what a check of the setting must name.
+struct OriginSetting {
+  std::string value;
+  bool fromEnvironment = false;
+};
+OriginSetting serviceOriginSetting();
 
 std::string appVersion();
 std::string statsAppId();

@@ -1,9 +1,12 @@
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "config/Config.h"
 #include "platform/Application.h"
 #include "platform/gtk/AppSession.h"
+#include "platform/gtk/CommandLine.h"
 #include "platform/gtk/GObjectPtr.h"
 
 namespace pwk {
@@ -21,9 +24,20 @@ gboolean onMainWindowDelete(GtkWidget*, GdkEvent*, gpointer app) {
   return TRUE;
 }
 
+// Runs in every start, after the options are read and before anything is
+// registered or shown: a start with a setting it cannot use ends here.
+gint onHandleLocalOptions(GApplication*, GVariantDict*, gpointer) {
+  if (auto problem = gtk::serviceOriginProblem(config::serviceOriginSetting())) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 2;
+  }
+  return -1;
+}
+
 void onStartup(GApplication* app, gpointer data) {
   auto* running = static_cast<Running*>(data);
   running->session = std::make_unique<gtk::AppSession>(GTK_APPLICATION(app), running->makeDelegate);
+  running->session->process().platform().log->write("service origin: " + config::serviceOrigin());
   g_signal_connect(running->session->platform().window().window(), "delete-event",
                    G_CALLBACK(onMainWindowDelete), app);
 }
@@ -54,6 +68,8 @@ int UIApplicationMain(int argc, char** argv,
   // running one and exits.
   gtk::GObjectPtr<GtkApplication> app(
       gtk_application_new("com.pellowick.pellowick", G_APPLICATION_HANDLES_OPEN));
+  gtk::describeCommandLine(G_APPLICATION(app.get()));
+  g_signal_connect(app.get(), "handle-local-options", G_CALLBACK(onHandleLocalOptions), nullptr);
   g_signal_connect(app.get(), "startup", G_CALLBACK(onStartup), &running);
   g_signal_connect(app.get(), "activate", G_CALLBACK(onActivate), &running);
   g_signal_connect(app.get(), "open", G_CALLBACK(onOpen), &running);

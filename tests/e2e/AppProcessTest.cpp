@@ -2,8 +2,12 @@
 // starts it, against a loopback copy of the service.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/E2EHarness.h"
 
@@ -83,6 +87,84 @@ TEST_F(AppProcess, ADamagedKeychainIsSetAsideNotFatal) {
   EXPECT_TRUE(keptAside);
   // The new id was stored in a fresh file and is kept.
   EXPECT_EQ(runOnce(), query);
+}
+
+// Everything the built app prints on its standard output and error, and its
+// wait status; one that still runs after 30 s is ended (status 124).
+struct Printed {
+  std::vector<std::string> lines;
+  int status = -1;
+};
+Printed runPrinting(const std::vector<std::string>& args, const std::vector<std::string>& settings) {
+  std::vector<std::string> argv = {"timeout", "30", PWK_APP_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (auto& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  gchar** envp = g_get_environ();
+  for (const auto& setting : settings) {
+    const auto eq = setting.find('=');
+    envp = g_environ_setenv(envp, setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), TRUE);
+  }
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  Printed printed;
+  EXPECT_TRUE(g_spawn_sync(nullptr, cargs.data(), envp, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
+                           &printed.status, nullptr));
+  g_strfreev(envp);
+  for (gchar* text : {out, err}) {
+    if (!text) continue;
+    gchar** lines = g_strsplit(text, "\n", -1);
+    for (gchar** line = lines; *line; ++line) {
+      if (**line) printed.lines.push_back(*line);
+    }
+    g_strfreev(lines);
+    g_free(text);
+  }
+  return printed;
+}
+
+TEST_F(AppProcess, AServiceOriginThatIsNoOriginEndsTheStartWithOneLineAndAsksNothing) {
+  const std::string port = server.origin().substr(server.origin().rfind(':') + 1);
+  for (const std::string& value : {"127.0.0.1:" + port, std::string("not a url"),
+                                   "ftp://127.0.0.1:" + port + "/", server.origin() + "/home/"}) {
+    SCOPED_TRACE(value);
+    const auto printed = runPrinting({}, appEnvironment(home, value));
+    EXPECT_TRUE(WIFEXITED(printed.status) && WEXITSTATUS(printed.status) == 2) << printed.status;
+    ASSERT_EQ(printed.lines.size(), 1u);
+    EXPECT_EQ(printed.lines[0].rfind("pellowick: PWK_SERVICE_ORIGIN is \"" + value +
+                                         "\", not a service origin: "
+                                         "expected http://HOST or https://HOST",
+                                     0),
+              0u)
+        << printed.lines[0];
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(AppProcess, SaysOnceWhichOriginItUsesAndTakesOneTrailingSlash) {
+  SpawnedApp app({"/bin/sh", "-c", "exec \"$0\" 2>&1", PWK_APP_BINARY},
+                 appEnvironment(home, server.origin() + "/"), /*pipeOutput=*/true);
+  ASSERT_TRUE(waitFor([&] { return !homeRequests().empty(); }));
+  app.stop();
+  std::vector<std::string> said;
+  for (std::string line = app.readLine(); !line.empty(); line = app.readLine()) {
+    if (line.find("service origin") != std::string::npos) said.push_back(line);
+  }
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("service origin: " + server.origin()), std::string::npos) << said[0];
+  EXPECT_EQ(said[0].substr(said[0].size() - server.origin().size()), server.origin()) << said[0];
+}
+
+TEST(AppHelp, NamesTheURLArgumentAndTheSettingsItReads) {
+  const auto printed = runPrinting({"--help"}, {});
+  EXPECT_TRUE(WIFEXITED(printed.status) && WEXITSTATUS(printed.status) == 0) << printed.status;
+  std::string all;
+  for (const auto& line : printed.lines) all += line + "\n";
+  for (const char* expected : {"pellowick [OPTION…] [URL…]", "return URL", "PWK_SERVICE_ORIGIN",
+                               "PWK_BUNDLE_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "PWK_TEST_NETWORK"}) {
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " in:\n" << all;
+  }
 }
 
 }  // namespace
