@@ -9,7 +9,8 @@
 # Memory, as run-walls.sh reads it (PSS of the app and its WebKit processes,
 # and the anonymous part of it, once settled): after five warm-up cycles, which
 # are not counted, and after the last. Prints both and their ratio; exits
-# non-zero when a page does not open or PSS grew by more than 5 %.
+# non-zero when a page does not open or the anonymous memory, the app's own,
+# grew by more than 5 %.
 #
 #   BUILD=build   the build folder to use
 set -euo pipefail
@@ -62,10 +63,11 @@ mib() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1024 }'; }
 ratio=$(awk -v a="$after_pss" -v b="$before_pss" 'BEGIN { printf "%.3f", a / b }')
 anon_ratio=$(awk -v a="$after_anon" -v b="$before_anon" 'BEGIN { printf "%.3f", a / b }')
 per=$(awk -v a="$after_anon" -v b="$before_anon" -v c="$cycles" 'BEGIN { printf "%.0f", (a - b) / c }')
-within=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.05) ? 1 : 0 }')
+within=$(awk -v r="$anon_ratio" 'BEGIN { print (r <= 1.05) ? 1 : 0 }')
 echo "popped: a page showing ($shows) interstitial(s), popped $cycles times (after $warm warm-up cycles)"
-echo "popped: PSS (app and WebKit processes, settled) before $(mib "$before_pss") MiB," \
-  "after $(mib "$after_pss") MiB: $ratio x $( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
-echo "popped: of which anonymous before $(mib "$before_anon") MiB, after $(mib "$after_anon") MiB:" \
-  "$anon_ratio x ($per KiB a cycle)"
+echo "popped: the app's own memory (anonymous, app and WebKit processes, settled) before" \
+  "$(mib "$before_anon") MiB, after $(mib "$after_anon") MiB: $anon_ratio x ($per KiB a cycle)" \
+  "$( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
+echo "popped: PSS, with the shared pages that other programs move, before $(mib "$before_pss") MiB," \
+  "after $(mib "$after_pss") MiB: $ratio x"
 ((within))

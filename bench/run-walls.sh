@@ -10,7 +10,9 @@
 # and the anonymous part of it, once settled): after one warm-up round, which is
 # not counted (what the first show of anything costs once is no growth), and
 # after the last round. Prints both and their ratio. Exits non-zero when a wall
-# does not appear or does not close, or when PSS grew by more than 5 %.
+# does not appear or does not close, or when the anonymous memory grew by more
+# than 5 %: that is the app's own; the rest of PSS is its share of pages mapped
+# by every program, which moves when other programs start or stop.
 #
 #   BUILD=build   the build folder to use
 set -euo pipefail
@@ -96,16 +98,17 @@ read -r after_pss after_anon after_secs after_unsettled < <(settled_memory "$run
 after_foreign=$(foreign_webkit "$run_pid")
 [ "$before_foreign" = "$after_foreign" ] ||
   echo "note: other WebKit processes on this machine went from $before_foreign to $after_foreign" \
-    "between the readings, which moves PSS by itself; compare the anonymous part" >&2
+    "between the readings, which moves PSS by itself" >&2
 
 mib() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1024 }'; }
 ratio=$(awk -v a="$after_pss" -v b="$before_pss" 'BEGIN { printf "%.3f", a / b }')
 anon_ratio=$(awk -v a="$after_anon" -v b="$before_anon" 'BEGIN { printf "%.3f", a / b }')
-within=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.05) ? 1 : 0 }')
+within=$(awk -v r="$anon_ratio" 'BEGIN { print (r <= 1.05) ? 1 : 0 }')
 echo "walls: 15 walls and interstitials shown and closed $rounds times each in $seconds s (after one warm-up round)"
-echo "walls: PSS (app and WebKit processes, settled) before $(mib "$before_pss") MiB," \
-  "after $(mib "$after_pss") MiB: $ratio x $( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
-echo "walls: of which anonymous before $(mib "$before_anon") MiB, after $(mib "$after_anon") MiB: $anon_ratio x"
+echo "walls: the app's own memory (anonymous, app and WebKit processes, settled) before $(mib "$before_anon") MiB," \
+  "after $(mib "$after_anon") MiB: $anon_ratio x $( ((within)) && echo "(within 1.05)" || echo "(OVER 1.05)")"
+echo "walls: PSS, with the shared pages that other programs move, before $(mib "$before_pss") MiB," \
+  "after $(mib "$after_pss") MiB: $ratio x"
 echo "walls: closes that took a second Escape: $second_presses of $total"
 ((second_presses == 0)) || printf '%s\n' "${second_names[@]}" | sort | uniq -c | sed 's/^ */walls:   /'
 ((within))
