@@ -2,7 +2,7 @@
 
 namespace pwk::gtk {
 
-FileKeychain::FileKeychain() : store_(userDataFolder() + "/pellowick/keychain.json") {}
+std::string FileKeychain::defaultPath() { return userDataFolder() + "/pellowick/keychain.json"; }
 
 std::optional<std::string> FileKeychain::passwordForService(const std::string& service,
                                                             const std::string& account) {
@@ -18,11 +18,11 @@ std::optional<std::string> FileKeychain::passwordForService(const std::string& s
 
 bool FileKeychain::setPassword(const std::string& password, const std::string& service,
                                const std::string& account) {
-  return store_.update([&](nlohmann::json& items) {
+  return static_cast<bool>(store_.update([&](nlohmann::json& items) {
     auto& s = items[service];
     if (!s.is_object()) s = nlohmann::json::object();
     s[account] = password;
-  });
+  }));
 }
 
 }  // namespace pwk::gtk

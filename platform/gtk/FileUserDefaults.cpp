@@ -2,7 +2,7 @@
 
 namespace pwk::gtk {
 
-FileUserDefaults::FileUserDefaults() : store_(userConfigFolder() + "/pellowick/defaults.json") {}
+std::string FileUserDefaults::defaultPath() { return userConfigFolder() + "/pellowick/defaults.json"; }
 
 std::optional<std::string> FileUserDefaults::stringForKey(const std::string& key) {
   auto values = store_.load();
@@ -19,15 +19,15 @@ std::optional<double> FileUserDefaults::doubleForKey(const std::string& key) {
 }
 
 bool FileUserDefaults::setString(const std::string& key, const std::string& value) {
-  return store_.update([&](nlohmann::json& values) { values[key] = value; });
+  return static_cast<bool>(store_.update([&](nlohmann::json& values) { values[key] = value; }));
 }
 
 bool FileUserDefaults::setDouble(const std::string& key, double value) {
-  return store_.update([&](nlohmann::json& values) { values[key] = value; });
+  return static_cast<bool>(store_.update([&](nlohmann::json& values) { values[key] = value; }));
 }
 
 void FileUserDefaults::removeObjectForKey(const std::string& key) {
-  store_.update([&](nlohmann::json& values) { values.erase(key); });
+  static_cast<void>(store_.update([&](nlohmann::json& values) { values.erase(key); }));
 }
 
 }  // namespace pwk::gtk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/UserDefaults.h"
@@ -13,8 +14,10 @@ namespace pwk::gtk {
 class FileUserDefaults : public UserDefaults {
  public:
   // The default place: $XDG_CONFIG_HOME/pellowick/defaults.json.
-  FileUserDefaults();
-  explicit FileUserDefaults(std::string path) : store_(std::move(path)) {}
+  static std::string defaultPath();
+  // Damaged files are told to the log with whatALossMeans (see JsonFileStore).
+  FileUserDefaults(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
+      : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
 
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;

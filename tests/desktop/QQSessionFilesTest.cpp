@@ -13,6 +13,7 @@
 #include "platform/gtk/FileUserDefaults.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "tests/desktop/RenameHook.h"
+#include "tests/desktop/SoupTestServer.h"
 #include "user/QQSessionStore.h"
 
 namespace pwk {
@@ -46,8 +47,9 @@ class QQSessionFiles : public testing::Test {
 
   static bool save(const std::string& keychainPath, const std::string& defaultsPath,
                    const QQSessionStore::Session& s) {
-    gtk::FileKeychain keychain(keychainPath);
-    gtk::FileUserDefaults defaults(defaultsPath);
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(keychainPath, log, "");
+    gtk::FileUserDefaults defaults(defaultsPath, log, "");
     return QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate);
   }
 
@@ -79,8 +81,9 @@ class QQSessionFiles : public testing::Test {
       gtk::GCharPtr owned(text);
       if (!nlohmann::json::parse(text, nullptr, false).is_object()) return "torn";
     }
-    gtk::FileKeychain keychain(keychainPath());
-    gtk::FileUserDefaults defaults(defaultsPath());
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(keychainPath(), log, "");
+    gtk::FileUserDefaults defaults(defaultsPath(), log, "");
     const auto got = QQSessionStore(keychain, defaults).load(kNow);
     if (got.state != QQSessionStore::State::Whole) return "none";
     auto same = [&](const QQSessionStore::Session& s) {
