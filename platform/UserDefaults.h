@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/StoreWrite.h"
+
 namespace pwk {
 
 // Small persistent settings of the app, by key.
@@ -11,10 +13,10 @@ class UserDefaults {
   virtual ~UserDefaults() = default;
   virtual std::optional<std::string> stringForKey(const std::string& key) = 0;
   virtual std::optional<double> doubleForKey(const std::string& key) = 0;
-  // Each write is kept whole or not at all; false when it was not kept.
-  virtual bool setString(const std::string& key, const std::string& value) = 0;
-  virtual bool setDouble(const std::string& key, double value) = 0;
-  virtual void removeObjectForKey(const std::string& key) = 0;
+  // Each write is kept whole or not at all.
+  virtual StoreWrite setString(const std::string& key, const std::string& value) = 0;
+  virtual StoreWrite setDouble(const std::string& key, double value) = 0;
+  virtual StoreWrite removeObjectForKey(const std::string& key) = 0;
   virtual void synchronize() = 0;
 };
 

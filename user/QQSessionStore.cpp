@@ -4,15 +4,18 @@
 
 namespace pwk {
 
-bool QQSessionStore::save(const std::string& accessToken, const std::string& openId,
-                          std::optional<double> expirationDate) {
+StoreWrite QQSessionStore::save(const std::string& accessToken, const std::string& openId,
+                                std::optional<double> expirationDate) {
   const auto tag = makeUUIDString();
-  if (!tag) return false;
-  if (!keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount)) return false;
-  if (!expirationDate) return false;
-  return keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount) &&
-         defaults_.setString(kOpenIDKey, openId) &&
-         defaults_.setDouble(kExpirationDateKey, *expirationDate) && defaults_.setString(kTagKey, *tag);
+  if (!tag) return StoreWrite::failed("no tag for the sign-in could be made");
+  auto write = keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount);
+  if (!write) return write;
+  if (!expirationDate) return StoreWrite::failed("the sign-in came without an expiry");
+  write = keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount);
+  if (write) write = defaults_.setString(kOpenIDKey, openId);
+  if (write) write = defaults_.setDouble(kExpirationDateKey, *expirationDate);
+  if (write) write = defaults_.setString(kTagKey, *tag);
+  return write;
 }
 
 QQSessionStore::Loaded QQSessionStore::load(double now) {

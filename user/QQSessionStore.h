@@ -48,10 +48,11 @@ class QQSessionStore {
   QQSessionStore(Keychain& keychain, UserDefaults& defaults) : keychain_(keychain), defaults_(defaults) {}
 
   // Writes every part, stopping at the first write that fails, and says whether
-  // all were written. A session without an expiry cannot be restored: its save
-  // replaces the keychain's tag, so that the session before no longer loads
-  // either, and goes no further.
-  bool save(const std::string& accessToken, const std::string& openId, std::optional<double> expirationDate);
+  // all were written, or where and why not. A session without an expiry cannot
+  // be restored: its save replaces the keychain's tag, so that the session
+  // before no longer loads either, and goes no further.
+  StoreWrite save(const std::string& accessToken, const std::string& openId,
+                  std::optional<double> expirationDate);
   // The saved session as of `now`.
   Loaded load(double now);
 

@@ -16,13 +16,13 @@ std::optional<std::string> FileKeychain::passwordForService(const std::string& s
   return password;
 }
 
-bool FileKeychain::setPassword(const std::string& password, const std::string& service,
-                               const std::string& account) {
-  return static_cast<bool>(store_.update([&](nlohmann::json& items) {
+StoreWrite FileKeychain::setPassword(const std::string& password, const std::string& service,
+                                     const std::string& account) {
+  return store_.update([&](nlohmann::json& items) {
     auto& s = items[service];
     if (!s.is_object()) s = nlohmann::json::object();
     s[account] = password;
-  }));
+  });
 }
 
 }  // namespace pwk::gtk

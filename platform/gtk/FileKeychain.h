@@ -20,8 +20,8 @@ class FileKeychain : public Keychain {
 
   std::optional<std::string> passwordForService(const std::string& service,
                                                 const std::string& account) override;
-  bool setPassword(const std::string& password, const std::string& service,
-                   const std::string& account) override;
+  StoreWrite setPassword(const std::string& password, const std::string& service,
+                         const std::string& account) override;
 
  private:
   JsonFileStore store_;

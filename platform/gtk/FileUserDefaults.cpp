@@ -18,16 +18,16 @@ std::optional<double> FileUserDefaults::doubleForKey(const std::string& key) {
   return it->get<double>();
 }
 
-bool FileUserDefaults::setString(const std::string& key, const std::string& value) {
-  return static_cast<bool>(store_.update([&](nlohmann::json& values) { values[key] = value; }));
+StoreWrite FileUserDefaults::setString(const std::string& key, const std::string& value) {
+  return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
-bool FileUserDefaults::setDouble(const std::string& key, double value) {
-  return static_cast<bool>(store_.update([&](nlohmann::json& values) { values[key] = value; }));
+StoreWrite FileUserDefaults::setDouble(const std::string& key, double value) {
+  return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
-void FileUserDefaults::removeObjectForKey(const std::string& key) {
-  static_cast<void>(store_.update([&](nlohmann::json& values) { values.erase(key); }));
+StoreWrite FileUserDefaults::removeObjectForKey(const std::string& key) {
+  return store_.update([&](nlohmann::json& values) { values.erase(key); });
 }
 
 }  // namespace pwk::gtk

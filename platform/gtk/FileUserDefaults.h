@@ -21,9 +21,9 @@ class FileUserDefaults : public UserDefaults {
 
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
-  bool setString(const std::string& key, const std::string& value) override;
-  bool setDouble(const std::string& key, double value) override;
-  void removeObjectForKey(const std::string& key) override;
+  StoreWrite setString(const std::string& key, const std::string& value) override;
+  StoreWrite setDouble(const std::string& key, double value) override;
+  StoreWrite removeObjectForKey(const std::string& key) override;
   void synchronize() override {}
 
  private:

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,7 +122,7 @@ TEST_F(JsonFileStoreTest, AWriteHoldsItsTemporaryLockedUntilItsRename) {
     ::close(fd);
   };
   gtk::FileKeychain keychain(path("keychain.json"), std::make_shared<test::RecordingLog>(), "");
-  const bool saved = keychain.setPassword("id-1", "s", "a");
+  const bool saved = static_cast<bool>(keychain.setPassword("id-1", "s", "a"));
   test::beforeRename = nullptr;
   ASSERT_TRUE(saved);
   EXPECT_EQ(renames, 1);
@@ -275,6 +277,58 @@ TEST_F(JsonFileStoreTest, AFileThatIsNoSmallRegularFileIsSetAsideAsItIsAndTold) 
     EXPECT_EQ(gtk::FileKeychain(keychain, std::make_shared<test::RecordingLog>(), kLoss)
                   .passwordForService("s", "a"),
               "new");
+  }
+}
+
+// Root writes into a read-only folder all the same: while this lives, the
+// thread that made it writes as an ordinary user does.
+class WritingAsAnOrdinaryUser {
+ public:
+  WritingAsAnOrdinaryUser() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    ::syscall(SYS_capset, &header_, lowered);
+  }
+  ~WritingAsAnOrdinaryUser() { ::syscall(SYS_capset, &header_, saved_); }
+  WritingAsAnOrdinaryUser(const WritingAsAnOrdinaryUser&) = delete;
+  WritingAsAnOrdinaryUser& operator=(const WritingAsAnOrdinaryUser&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+// The store says which file and the system's reason, for its caller to log
+// with what follows; it logs nothing itself and leaves nothing behind.
+TEST_F(JsonFileStoreTest, AWriteThatCannotBeMadeSaysWhereAndWhy) {
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::function<void(const std::string& folder)> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a read-only folder", path("read-only"),
+       [](const std::string& f) { ASSERT_EQ(::mkdir(f.c_str(), 0500), 0); },
+       "cannot be written: Permission denied"},
+      {"a file where the folder should be", path("a-file"),
+       [](const std::string& f) { std::ofstream(f) << "x"; }, "its folder cannot be made: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(c.folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<std::string> before = files();
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(c.folder + "/keychain.json", log, kLoss);
+    WritingAsAnOrdinaryUser ordinary;
+    const StoreWrite write = keychain.setPassword("id", "s", "a");
+    EXPECT_FALSE(write);
+    EXPECT_EQ(write.failure(), c.folder + "/keychain.json: " + c.reason);
+    EXPECT_EQ(log->lines, std::vector<std::string>{});
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(keychain.passwordForService("s", "a"), std::nullopt);
   }
 }
 

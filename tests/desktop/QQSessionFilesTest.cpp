@@ -50,7 +50,8 @@ class QQSessionFiles : public testing::Test {
     auto log = std::make_shared<test::RecordingLog>();
     gtk::FileKeychain keychain(keychainPath, log, "");
     gtk::FileUserDefaults defaults(defaultsPath, log, "");
-    return QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate);
+    return static_cast<bool>(
+        QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate));
   }
 
   // Saves the new session in a child process that ends itself at its

@@ -327,6 +327,35 @@ TEST(QQSessionSave, CutShortAtAnyWriteItLeavesAWholeSessionOrNone) {
   }
 }
 
+// A save that fails tells where and why, and what the person will miss; the
+// sign-in itself still goes on to its success.
+TEST(QQSessionSave, AWriteThatFailsIsLoggedWithWhereAndWhyAndTheSignInStillSucceeds) {
+  // The save's writes in their order: the keychain's tag and the token, then
+  // the open id, the expiry and the defaults' tag.
+  const std::string failures[] = {test::TestKeychain::kWriteFailure, test::TestKeychain::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure};
+  for (int failing = 1; failing <= 5; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+    AppFixture app;
+    app.t.keychain->items[{"com.pellowick.pellowick", "user"}] = kDevice;
+    app.launchOnline();
+    app.t.qq->signIn = SignIn::Approve;
+    app.t.storeWrites->failing = app.t.storeWrites->count + failing;
+    const std::size_t linesBefore = app.t.log->lines.size();
+    std::vector<bool> results;
+    PWKUser::sharedUser()->loginQQWithCompletionHandler([&](bool ok) { results.push_back(ok); });
+    app.t.loop->runUntilIdle();
+
+    EXPECT_EQ(std::vector<std::string>(app.t.log->lines.begin() + linesBefore, app.t.log->lines.end()),
+              std::vector<std::string>{"QQ session not saved whole (" + failures[failing - 1] +
+                                       "): the next start will not restore it"});
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(app.t.statusOverlay->onWindow, std::vector<std::string>{"登录成功"});
+  }
+}
+
 // A sign-in whose client has no expiry cannot be restored later; it is not
 // the session before either.
 TEST(QQSessionSave, ASignInWithoutAnExpiryLeavesNoSessionToRestore) {
