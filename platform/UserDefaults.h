@@ -11,6 +11,9 @@ namespace pwk {
 class UserDefaults {
  public:
   virtual ~UserDefaults() = default;
+  // Whether anything is stored under the key, of whatever type: the getters
+  // below give nothing both for no value and for a value of another type.
+  virtual bool hasObjectForKey(const std::string& key) = 0;
   virtual std::optional<std::string> stringForKey(const std::string& key) = 0;
   virtual std::optional<double> doubleForKey(const std::string& key) = 0;
   // Each write is kept whole or not at all.

@@ -185,7 +185,7 @@ std::shared_ptr<QQLoginClient> PWKUser::qqLoginClient() {
 bool PWKUser::loadSavedSession() {
   auto& p = platform();
   const auto saved = QQSessionStore(*p.keychain, *p.defaults).load(p.clock->now());
-  if (saved.state == QQSessionStore::State::Mixed) {
+  if (saved.state == QQSessionStore::State::NotWhole) {
     p.log->write("saved QQ session refused: its parts are not all of one sign-in");
   }
   if (saved.state != QQSessionStore::State::Whole) return false;

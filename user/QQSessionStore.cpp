@@ -1,5 +1,7 @@
 #include "user/QQSessionStore.h"
 
+#include <cmath>
+
 #include "user/PWKUser.h"
 
 namespace pwk {
@@ -20,8 +22,10 @@ StoreWrite QQSessionStore::save(const std::string& accessToken, const std::strin
 
 QQSessionStore::Loaded QQSessionStore::load(double now) {
   Loaded loaded;
+  if (!defaults_.hasObjectForKey(kExpirationDateKey)) return loaded;
+  loaded.state = State::NotWhole;
   const auto expiration = defaults_.doubleForKey(kExpirationDateKey);
-  if (!expiration) return loaded;
+  if (!expiration || !std::isfinite(*expiration)) return loaded;
   if (!(*expiration > now)) {
     loaded.state = State::Expired;
     return loaded;
@@ -30,13 +34,12 @@ QQSessionStore::Loaded QQSessionStore::load(double now) {
   // just as well, and is not taken.
   const auto keychainTag = keychain_.passwordForService(PWKUser::kKeychainService, kTagAccount);
   const auto defaultsTag = defaults_.stringForKey(kTagKey);
-  if (!keychainTag || !defaultsTag || *keychainTag != *defaultsTag) {
-    loaded.state = State::Mixed;
-    return loaded;
-  }
+  if (!keychainTag || !defaultsTag || *keychainTag != *defaultsTag) return loaded;
+  const auto token = keychain_.passwordForService(PWKUser::kKeychainService, kTokenAccount);
+  const auto openId = defaults_.stringForKey(kOpenIDKey);
+  if (!token || token->empty() || !openId || openId->empty()) return loaded;
   loaded.state = State::Whole;
-  loaded.session = {keychain_.passwordForService(PWKUser::kKeychainService, kTokenAccount).value_or(""),
-                    defaults_.stringForKey(kOpenIDKey).value_or(""), *expiration};
+  loaded.session = {*token, *openId, *expiration};
   return loaded;
 }
 

@@ -35,9 +35,11 @@ class QQSessionStore {
     double expirationDate = 0;
   };
   enum class State {
-    Absent,   // no expiry saved
-    Expired,  // the expiry is not later than now
-    Mixed,    // parts of different sign-ins, or without their tags
+    Absent,    // no expiry saved: never signed in
+    Expired,   // the expiry is not later than now
+    NotWhole,  // a part missing, empty or not of its type (a finite expiry, a token
+               // and an open id that are texts), or parts of different sign-ins,
+               // or without their tags
     Whole,
   };
   struct Loaded {
@@ -53,7 +55,8 @@ class QQSessionStore {
   // before no longer loads either, and goes no further.
   StoreWrite save(const std::string& accessToken, const std::string& openId,
                   std::optional<double> expirationDate);
-  // The saved session as of `now`.
+  // The saved session as of `now`. Whole only with every part there and of its
+  // type, of one sign-in.
   Loaded load(double now);
 
  private:

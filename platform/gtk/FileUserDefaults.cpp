@@ -4,6 +4,8 @@ namespace pwk::gtk {
 
 std::string FileUserDefaults::defaultPath() { return userConfigFolder() + "/pellowick/defaults.json"; }
 
+bool FileUserDefaults::hasObjectForKey(const std::string& key) { return store_.load().contains(key); }
+
 std::optional<std::string> FileUserDefaults::stringForKey(const std::string& key) {
   auto values = store_.load();
   auto it = values.find(key);

@@ -19,6 +19,7 @@ class FileUserDefaults : public UserDefaults {
   FileUserDefaults(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
       : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
 
+  bool hasObjectForKey(const std::string& key) override;
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
   StoreWrite setString(const std::string& key, const std::string& value) override;

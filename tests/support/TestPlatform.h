@@ -90,6 +90,7 @@ class TestUserDefaults : public UserDefaults {
   static constexpr const char* kWriteFailure =
       "/test/defaults.json: cannot be written: No space left on device";
 
+  bool hasObjectForKey(const std::string& key) override { return strings.count(key) || doubles.count(key); }
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
   StoreWrite setString(const std::string& key, const std::string& value) override;
