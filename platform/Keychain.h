@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/StoreWrite.h"
+
 namespace pwk {
 
 // One generic password per (service, account).
@@ -13,8 +15,8 @@ class Keychain {
   virtual std::optional<std::string> passwordForService(const std::string& service,
                                                         const std::string& account) = 0;
   // Replaces any item of the same service and account.
-  virtual bool setPassword(const std::string& password, const std::string& service,
-                           const std::string& account) = 0;
+  virtual StoreWrite setPassword(const std::string& password, const std::string& service,
+                                 const std::string& account) = 0;
 };
 
 }  // namespace pwk

@@ -87,7 +87,9 @@ std::optional<std::string> PWKUser::getUUID() {
   auto made = makeUUIDString();
   if (!made) return std::nullopt;
   // A failed write still leaves this process a stable id; the next one makes another.
-  keychain.setPassword(*made, kKeychainService, kKeychainAccount);
+  if (const auto write = keychain.setPassword(*made, kKeychainService, kKeychainAccount); !write) {
+    platform().log->write("device id not saved (" + write.failure() + "): a new device id at the next start");
+  }
   _uuid = *made;
   return _uuid;
 }
@@ -183,7 +185,7 @@ std::shared_ptr<QQLoginClient> PWKUser::qqLoginClient() {
 bool PWKUser::loadSavedSession() {
   auto& p = platform();
   const auto saved = QQSessionStore(*p.keychain, *p.defaults).load(p.clock->now());
-  if (saved.state == QQSessionStore::State::Mixed) {
+  if (saved.state == QQSessionStore::State::NotWhole) {
     p.log->write("saved QQ session refused: its parts are not all of one sign-in");
   }
   if (saved.state != QQSessionStore::State::Whole) return false;
@@ -210,9 +212,10 @@ void PWKUser::qqLoginSucceeded() {
   if (!client) return;
   auto& p = platform();
   // The person has signed in all the same: only a later start misses the session.
-  if (!QQSessionStore(*p.keychain, *p.defaults)
-           .save(client->accessToken(), client->openId(), client->expirationDate())) {
-    p.log->write("QQ session not saved whole: the next start will not restore it");
+  if (const auto saved = QQSessionStore(*p.keychain, *p.defaults)
+                             .save(client->accessToken(), client->openId(), client->expirationDate());
+      !saved) {
+    p.log->write("QQ session not saved whole (" + saved.failure() + "): the next start will not restore it");
   }
   showStatusString("请稍候...", 10.0);
   client->getUserInfo();

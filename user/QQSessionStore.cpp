@@ -1,24 +1,31 @@
 #include "user/QQSessionStore.h"
 
+#include <cmath>
+
 #include "user/PWKUser.h"
 
 namespace pwk {
 
-bool QQSessionStore::save(const std::string& accessToken, const std::string& openId,
-                          std::optional<double> expirationDate) {
+StoreWrite QQSessionStore::save(const std::string& accessToken, const std::string& openId,
+                                std::optional<double> expirationDate) {
   const auto tag = makeUUIDString();
-  if (!tag) return false;
-  if (!keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount)) return false;
-  if (!expirationDate) return false;
-  return keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount) &&
-         defaults_.setString(kOpenIDKey, openId) &&
-         defaults_.setDouble(kExpirationDateKey, *expirationDate) && defaults_.setString(kTagKey, *tag);
+  if (!tag) return StoreWrite::failed("no tag for the sign-in could be made");
+  auto write = keychain_.setPassword(*tag, PWKUser::kKeychainService, kTagAccount);
+  if (!write) return write;
+  if (!expirationDate) return StoreWrite::failed("the sign-in came without an expiry");
+  write = keychain_.setPassword(accessToken, PWKUser::kKeychainService, kTokenAccount);
+  if (write) write = defaults_.setString(kOpenIDKey, openId);
+  if (write) write = defaults_.setDouble(kExpirationDateKey, *expirationDate);
+  if (write) write = defaults_.setString(kTagKey, *tag);
+  return write;
 }
 
 QQSessionStore::Loaded QQSessionStore::load(double now) {
   Loaded loaded;
+  if (!defaults_.hasObjectForKey(kExpirationDateKey)) return loaded;
+  loaded.state = State::NotWhole;
   const auto expiration = defaults_.doubleForKey(kExpirationDateKey);
-  if (!expiration) return loaded;
+  if (!expiration || !std::isfinite(*expiration)) return loaded;
   if (!(*expiration > now)) {
     loaded.state = State::Expired;
     return loaded;
@@ -27,13 +34,12 @@ QQSessionStore::Loaded QQSessionStore::load(double now) {
   // just as well, and is not taken.
   const auto keychainTag = keychain_.passwordForService(PWKUser::kKeychainService, kTagAccount);
   const auto defaultsTag = defaults_.stringForKey(kTagKey);
-  if (!keychainTag || !defaultsTag || *keychainTag != *defaultsTag) {
-    loaded.state = State::Mixed;
-    return loaded;
-  }
+  if (!keychainTag || !defaultsTag || *keychainTag != *defaultsTag) return loaded;
+  const auto token = keychain_.passwordForService(PWKUser::kKeychainService, kTokenAccount);
+  const auto openId = defaults_.stringForKey(kOpenIDKey);
+  if (!token || token->empty() || !openId || openId->empty()) return loaded;
   loaded.state = State::Whole;
-  loaded.session = {keychain_.passwordForService(PWKUser::kKeychainService, kTokenAccount).value_or(""),
-                    defaults_.stringForKey(kOpenIDKey).value_or(""), *expiration};
+  loaded.session = {*token, *openId, *expiration};
   return loaded;
 }
 

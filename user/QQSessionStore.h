@@ -35,9 +35,11 @@ class QQSessionStore {
     double expirationDate = 0;
   };
   enum class State {
-    Absent,   // no expiry saved
-    Expired,  // the expiry is not later than now
-    Mixed,    // parts of different sign-ins, or without their tags
+    Absent,    // no expiry saved: never signed in
+    Expired,   // the expiry is not later than now
+    NotWhole,  // a part missing, empty or not of its type (a finite expiry, a token
+               // and an open id that are texts), or parts of different sign-ins,
+               // or without their tags
     Whole,
   };
   struct Loaded {
@@ -48,11 +50,13 @@ class QQSessionStore {
   QQSessionStore(Keychain& keychain, UserDefaults& defaults) : keychain_(keychain), defaults_(defaults) {}
 
   // Writes every part, stopping at the first write that fails, and says whether
-  // all were written. A session without an expiry cannot be restored: its save
-  // replaces the keychain's tag, so that the session before no longer loads
-  // either, and goes no further.
-  bool save(const std::string& accessToken, const std::string& openId, std::optional<double> expirationDate);
-  // The saved session as of `now`.
+  // all were written, or where and why not. A session without an expiry cannot
+  // be restored: its save replaces the keychain's tag, so that the session
+  // before no longer loads either, and goes no further.
+  StoreWrite save(const std::string& accessToken, const std::string& openId,
+                  std::optional<double> expirationDate);
+  // The saved session as of `now`. Whole only with every part there and of its
+  // type, of one sign-in.
   Loaded load(double now);
 
  private:

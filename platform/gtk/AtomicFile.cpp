@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -40,36 +41,101 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-}  // namespace
-
-std::optional<std::string> AtomicFile::read() const {
-  gchar* data = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path_.c_str(), &data, &length, nullptr)) return std::nullopt;
-  GCharPtr owned(data);
-  return std::string(data, length);
+const char* kindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
 }
 
-bool AtomicFile::replace(const std::string& content) const {
+// Why what the path leads to is no store of ours; "" when it is a regular
+// file of at most kMaxSize.
+std::string unusableFile(const std::string& path, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) {
+    if (info.st_size <= static_cast<off_t>(AtomicFile::kMaxSize)) return "";
+    return "too large: " + std::to_string(info.st_size) + " bytes, more than the " +
+           std::to_string(AtomicFile::kMaxSize) + " a store may hold";
+  }
+  struct stat link {};
+  const bool viaLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return std::string(viaLink ? "a symbolic link to " : "") + kindOfFile(info.st_mode) +
+         ", not a regular file";
+}
+
+AtomicFile::Content unusable(std::string why) { return {std::nullopt, std::move(why)}; }
+
+AtomicFile::Content readOpen(const std::string& path, int fd) {
+  // It may have been swapped for something else since it was looked at.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return unusable(g_strerror(errno));
+  if (auto why = unusableFile(path, info); !why.empty()) return unusable(why);
+  std::string text;
+  char chunk[16384];
+  // One byte over the bound tells a file that has grown since.
+  while (text.size() <= AtomicFile::kMaxSize) {
+    const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, AtomicFile::kMaxSize + 1 - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unusable(g_strerror(errno));
+    if (n == 0) return {std::move(text), ""};
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return unusable("too large: more than the " + std::to_string(AtomicFile::kMaxSize) +
+                  " bytes a store may hold");
+}
+
+StoreWrite writeFailure(const std::string& path, const char* what, int error) {
+  return StoreWrite::failed(path + ": " + what + ": " + g_strerror(error));
+}
+
+}  // namespace
+
+AtomicFile::Content AtomicFile::read() const {
+  // Looked at before it is opened: opening a device may act on it.
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    // No store yet, or no folder for one: nothing there to be wrong.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return unusable(g_strerror(errno));
+  }
+  if (auto why = unusableFile(path_, info); !why.empty()) return unusable(why);
+  // Never waits: should it have become a FIFO meanwhile, the open returns at
+  // once and the second look refuses it.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Content{} : unusable(g_strerror(errno));
+  Content content = readOpen(path_, fd);
+  ::close(fd);
+  return content;
+}
+
+StoreWrite AtomicFile::replace(const std::string& content) const {
   GCharPtr folder(g_path_get_dirname(path_.c_str()));
-  if (g_mkdir_with_parents(folder.get(), 0700) != 0) return false;
+  if (g_mkdir_with_parents(folder.get(), 0700) != 0)
+    return writeFailure(path_, "its folder cannot be made", errno);
 
   std::string pattern = path_ + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return writeFailure(path_, "cannot be written", errno);
   // Held until the close, after the rename: tells removeStaleTemporaries, in
   // this process or another, that the file is in use.
   ::flock(fd, LOCK_EX);
-  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-  if (ok) ok = ::rename(name.data(), path_.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
+  int error = 0;
+  const char* what = "cannot be written";
+  if (::fchmod(fd, 0600) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0) {
+    error = errno;
+  } else if (::rename(name.data(), path_.c_str()) != 0) {
+    error = errno;
+    what = "cannot be replaced";
+  }
+  if (error) ::unlink(name.data());
   // The content is already on disk: a late close error loses nothing.
   ::close(fd);
-  if (!ok) return false;
+  if (error) return writeFailure(path_, what, error);
   syncFolder(folder.get());
-  return true;
+  return StoreWrite::kept();
 }
 
 namespace {
@@ -107,18 +173,21 @@ void AtomicFile::removeStaleTemporaries() const {
   g_dir_close(dir);
 }
 
-std::string AtomicFile::setAside() const {
+std::optional<std::string> AtomicFile::setAside(std::string& whyNot) const {
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::string target = path_ + ".damaged-" + stamp;
-  // Never overwrite an earlier damaged copy.
-  for (int i = 1; g_file_test(target.c_str(), G_FILE_TEST_EXISTS); ++i) {
+  // Never overwrite an earlier damaged copy, be it a link to nothing.
+  struct stat taken {};
+  for (int i = 1; ::lstat(target.c_str(), &taken) == 0; ++i) {
     target = path_ + ".damaged-" + stamp + "-" + std::to_string(i);
   }
-  return ::rename(path_.c_str(), target.c_str()) == 0 ? target : "";
+  if (::rename(path_.c_str(), target.c_str()) == 0) return target;
+  whyNot = g_strerror(errno);
+  return std::nullopt;
 }
 
 }  // namespace pwk::gtk

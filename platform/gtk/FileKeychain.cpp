@@ -2,7 +2,7 @@
 
 namespace pwk::gtk {
 
-FileKeychain::FileKeychain() : store_(userDataFolder() + "/pellowick/keychain.json") {}
+std::string FileKeychain::defaultPath() { return userDataFolder() + "/pellowick/keychain.json"; }
 
 std::optional<std::string> FileKeychain::passwordForService(const std::string& service,
                                                             const std::string& account) {
@@ -16,8 +16,8 @@ std::optional<std::string> FileKeychain::passwordForService(const std::string& s
   return password;
 }
 
-bool FileKeychain::setPassword(const std::string& password, const std::string& service,
-                               const std::string& account) {
+StoreWrite FileKeychain::setPassword(const std::string& password, const std::string& service,
+                                     const std::string& account) {
   return store_.update([&](nlohmann::json& items) {
     auto& s = items[service];
     if (!s.is_object()) s = nlohmann::json::object();

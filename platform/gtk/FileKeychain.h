@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Keychain.h"
@@ -12,13 +13,15 @@ namespace pwk::gtk {
 class FileKeychain : public Keychain {
  public:
   // The default place: $XDG_DATA_HOME/pellowick/keychain.json.
-  FileKeychain();
-  explicit FileKeychain(std::string path) : store_(std::move(path)) {}
+  static std::string defaultPath();
+  // Damaged files are told to the log with whatALossMeans (see JsonFileStore).
+  FileKeychain(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
+      : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
 
   std::optional<std::string> passwordForService(const std::string& service,
                                                 const std::string& account) override;
-  bool setPassword(const std::string& password, const std::string& service,
-                   const std::string& account) override;
+  StoreWrite setPassword(const std::string& password, const std::string& service,
+                         const std::string& account) override;
 
  private:
   JsonFileStore store_;

@@ -2,7 +2,9 @@
 
 namespace pwk::gtk {
 
-FileUserDefaults::FileUserDefaults() : store_(userConfigFolder() + "/pellowick/defaults.json") {}
+std::string FileUserDefaults::defaultPath() { return userConfigFolder() + "/pellowick/defaults.json"; }
+
+bool FileUserDefaults::hasObjectForKey(const std::string& key) { return store_.load().contains(key); }
 
 std::optional<std::string> FileUserDefaults::stringForKey(const std::string& key) {
   auto values = store_.load();
@@ -18,16 +20,16 @@ std::optional<double> FileUserDefaults::doubleForKey(const std::string& key) {
   return it->get<double>();
 }
 
-bool FileUserDefaults::setString(const std::string& key, const std::string& value) {
+StoreWrite FileUserDefaults::setString(const std::string& key, const std::string& value) {
   return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
-bool FileUserDefaults::setDouble(const std::string& key, double value) {
+StoreWrite FileUserDefaults::setDouble(const std::string& key, double value) {
   return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 
-void FileUserDefaults::removeObjectForKey(const std::string& key) {
-  store_.update([&](nlohmann::json& values) { values.erase(key); });
+StoreWrite FileUserDefaults::removeObjectForKey(const std::string& key) {
+  return store_.update([&](nlohmann::json& values) { values.erase(key); });
 }
 
 }  // namespace pwk::gtk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/UserDefaults.h"
@@ -13,14 +14,17 @@ namespace pwk::gtk {
 class FileUserDefaults : public UserDefaults {
  public:
   // The default place: $XDG_CONFIG_HOME/pellowick/defaults.json.
-  FileUserDefaults();
-  explicit FileUserDefaults(std::string path) : store_(std::move(path)) {}
+  static std::string defaultPath();
+  // Damaged files are told to the log with whatALossMeans (see JsonFileStore).
+  FileUserDefaults(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
+      : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
 
+  bool hasObjectForKey(const std::string& key) override;
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
-  bool setString(const std::string& key, const std::string& value) override;
-  bool setDouble(const std::string& key, double value) override;
-  void removeObjectForKey(const std::string& key) override;
+  StoreWrite setString(const std::string& key, const std::string& value) override;
+  StoreWrite setDouble(const std::string& key, double value) override;
+  StoreWrite removeObjectForKey(const std::string& key) override;
   void synchronize() override {}
 
  private:

@@ -11,7 +11,7 @@ nlohmann::json JsonFileStore::load() {
   return loadLocked();
 }
 
-bool JsonFileStore::save(const nlohmann::json& object) {
+StoreWrite JsonFileStore::save(const nlohmann::json& object) {
   std::lock_guard lock(mutex_);
   return file_.replace(serialize(object));
 }
@@ -23,12 +23,25 @@ std::string JsonFileStore::serialize(const nlohmann::json& object) {
 }
 
 nlohmann::json JsonFileStore::loadLocked() {
-  auto text = file_.read();
-  if (!text) return nlohmann::json::object();
-  auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_object()) return parsed;
-  file_.setAside();
+  auto content = file_.read();
+  if (content.text) {
+    auto parsed = nlohmann::json::parse(*content.text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) return parsed;
+    setAside("not a JSON object");
+  } else if (!content.unusable.empty()) {
+    setAside(content.unusable);
+  }
   return nlohmann::json::object();
+}
+
+// The line names the file and never quotes it: a keychain holds secrets.
+void JsonFileStore::setAside(const std::string& why) {
+  std::string whyNot;
+  const auto aside = file_.setAside(whyNot);
+  const std::string what =
+      aside ? file_.path() + " set aside as " + *aside + ": " + why
+            : file_.path() + " cannot be used (" + why + ") nor set aside (" + whyNot + ")";
+  log_->write(what + "; a fresh store takes its place: " + whatALossMeans_);
 }
 
 namespace {

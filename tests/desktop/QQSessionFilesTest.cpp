@@ -13,6 +13,7 @@
 #include "platform/gtk/FileUserDefaults.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "tests/desktop/RenameHook.h"
+#include "tests/desktop/SoupTestServer.h"
 #include "user/QQSessionStore.h"
 
 namespace pwk {
@@ -46,9 +47,11 @@ class QQSessionFiles : public testing::Test {
 
   static bool save(const std::string& keychainPath, const std::string& defaultsPath,
                    const QQSessionStore::Session& s) {
-    gtk::FileKeychain keychain(keychainPath);
-    gtk::FileUserDefaults defaults(defaultsPath);
-    return QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate);
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(keychainPath, log, "");
+    gtk::FileUserDefaults defaults(defaultsPath, log, "");
+    return static_cast<bool>(
+        QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate));
   }
 
   // Saves the new session in a child process that ends itself at its
@@ -79,8 +82,9 @@ class QQSessionFiles : public testing::Test {
       gtk::GCharPtr owned(text);
       if (!nlohmann::json::parse(text, nullptr, false).is_object()) return "torn";
     }
-    gtk::FileKeychain keychain(keychainPath());
-    gtk::FileUserDefaults defaults(defaultsPath());
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(keychainPath(), log, "");
+    gtk::FileUserDefaults defaults(defaultsPath(), log, "");
     const auto got = QQSessionStore(keychain, defaults).load(kNow);
     if (got.state != QQSessionStore::State::Whole) return "none";
     auto same = [&](const QQSessionStore::Session& s) {
@@ -123,6 +127,67 @@ TEST_F(QQSessionFiles, AKillBeforeOrAfterAnyRenameLeavesAWholeSessionOrNone) {
         }
       }
     }
+  }
+}
+
+// What the files may hold that the app never writes: a part of another JSON
+// type, or a part missing. Only a session whose parts are all there and of
+// their types loads; an expiry out of JSON's range makes the defaults no JSON
+// at all, and the file is set aside.
+TEST_F(QQSessionFiles, ASessionLoadsOnlyWithEveryPartThereAndOfItsType) {
+  auto keychainWith = [](const std::string& token) {
+    return R"({"com.pellowick.pellowick":{"QQSessionTag":"T","QQToken":)" + token + "}}";
+  };
+  auto defaultsWith = [](const std::string& openId, const std::string& expiry) {
+    std::string text = R"({"QQSessionTag":"T")";
+    if (!openId.empty()) text += R"(,"QQOpenID":)" + openId;
+    if (!expiry.empty()) text += R"(,"QQExpirationDate":)" + expiry;
+    return text + "}";
+  };
+  const std::string later = std::to_string(kNow + 1000);
+  using State = QQSessionStore::State;
+  struct Case {
+    const char* what;
+    std::string keychain, defaults;
+    State state;
+    bool defaultsSetAside;
+  };
+  const Case cases[] = {
+      {"every part", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", later), State::Whole, false},
+      {"a token that is a number", keychainWith("5"), defaultsWith(R"("OID")", later), State::NotWhole,
+       false},
+      {"an open id that is a number", keychainWith(R"("TOKEN")"), defaultsWith("5", later), State::NotWhole,
+       false},
+      {"no open id", keychainWith(R"("TOKEN")"), defaultsWith("", later), State::NotWhole, false},
+      {"an expiry that is text", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", R"("tomorrow")"),
+       State::NotWhole, false},
+      {"an expiry that is null", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", "null"),
+       State::NotWhole, false},
+      {"no expiry", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", ""), State::Absent, false},
+      {"an expiry out of range", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", "1e400"), State::Absent,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    for (const auto& [path, text] :
+         {std::pair{keychainPath(), c.keychain}, std::pair{defaultsPath(), c.defaults}}) {
+      gtk::GCharPtr folder(g_path_get_dirname(path.c_str()));
+      g_mkdir_with_parents(folder.get(), 0700);
+      ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr));
+    }
+    auto log = std::make_shared<test::RecordingLog>();
+    gtk::FileKeychain keychain(keychainPath(), log, "");
+    gtk::FileUserDefaults defaults(defaultsPath(), log, "");
+    const auto loaded = QQSessionStore(keychain, defaults).load(kNow);
+    EXPECT_EQ(loaded.state, c.state);
+    if (c.state == State::Whole) {
+      EXPECT_EQ(loaded.session.accessToken, "TOKEN");
+      EXPECT_EQ(loaded.session.openId, "OID");
+    }
+    EXPECT_EQ(log->lines.size(), c.defaultsSetAside ? 1u : 0u);
+    for (const auto& line : log->lines)
+      EXPECT_EQ(line.rfind(defaultsPath() + " set aside as ", 0), 0u) << line;
   }
 }
 

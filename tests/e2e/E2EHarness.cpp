@@ -1,9 +1,11 @@
 #include "tests/e2e/E2EHarness.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -341,7 +343,7 @@ bool AppRun::waitForDocument(const std::string& urlPart) {
 }
 
 SpawnedApp::SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
-                       bool pipeOutput) {
+                       bool pipeOutput, const std::string& errorFile) {
   gchar** envp = g_get_environ();
   for (const auto& s : settings) {
     auto eq = s.find('=');
@@ -351,10 +353,14 @@ SpawnedApp::SpawnedApp(std::vector<std::string> argv, const std::vector<std::str
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   int out = -1;
+  const int errorFd =
+      errorFile.empty() ? -1 : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   GError* error = nullptr;
-  bool spawned = g_spawn_async_with_pipes(
+  bool spawned = g_spawn_async_with_pipes_and_fds(
       nullptr, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH),
-      nullptr, nullptr, &pid_, nullptr, pipeOutput ? &out : nullptr, nullptr, &error);
+      nullptr, nullptr, -1, -1, errorFd, nullptr, nullptr, 0, &pid_, nullptr, pipeOutput ? &out : nullptr,
+      nullptr, &error);
+  if (errorFd >= 0) ::close(errorFd);
   g_strfreev(envp);
   if (!spawned) {
     ADD_FAILURE() << argv.front() << ": " << error->message;

@@ -103,9 +103,10 @@ class SpawnedApp {
  public:
   // argv[0] is the program; settings ("NAME=value") go over this process's
   // environment, later ones replacing earlier ones of the same name. With
-  // pipeOutput its standard output can be read with readLine().
-  SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
-             bool pipeOutput = false);
+  // pipeOutput its standard output can be read with readLine(); with an
+  // errorFile its standard error (its log) goes there.
+  SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings, bool pipeOutput = false,
+             const std::string& errorFile = "");
   // Stops it when it still runs.
   ~SpawnedApp();
   SpawnedApp(const SpawnedApp&) = delete;

@@ -40,25 +40,32 @@ StoreWrites::Outcome StoreWrites::next() {
   return Outcome::Kept;
 }
 
-bool TestKeychain::setPassword(const std::string& password, const std::string& service,
-                               const std::string& account) {
+namespace {
+// A lost write says it was done, as the process that would have made it is gone.
+StoreWrite reported(StoreWrites::Outcome outcome, const char* failure) {
+  return outcome == StoreWrites::Outcome::Failed ? StoreWrite::failed(failure) : StoreWrite::kept();
+}
+}  // namespace
+
+StoreWrite TestKeychain::setPassword(const std::string& password, const std::string& service,
+                                     const std::string& account) {
   ++writes;
-  if (failWrites) return false;
+  if (failWrites) return StoreWrite::failed(kWriteFailure);
   const auto outcome = storeWrites->next();
   if (outcome == StoreWrites::Outcome::Kept) items[{service, account}] = password;
-  return outcome != StoreWrites::Outcome::Failed;
+  return reported(outcome, kWriteFailure);
 }
 
-bool TestUserDefaults::setString(const std::string& key, const std::string& value) {
+StoreWrite TestUserDefaults::setString(const std::string& key, const std::string& value) {
   const auto outcome = storeWrites->next();
   if (outcome == StoreWrites::Outcome::Kept) strings[key] = value;
-  return outcome != StoreWrites::Outcome::Failed;
+  return reported(outcome, kWriteFailure);
 }
 
-bool TestUserDefaults::setDouble(const std::string& key, double value) {
+StoreWrite TestUserDefaults::setDouble(const std::string& key, double value) {
   const auto outcome = storeWrites->next();
   if (outcome == StoreWrites::Outcome::Kept) doubles[key] = value;
-  return outcome != StoreWrites::Outcome::Failed;
+  return reported(outcome, kWriteFailure);
 }
 
 std::optional<std::string> TestUserDefaults::stringForKey(const std::string& key) {

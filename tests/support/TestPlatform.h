@@ -68,10 +68,14 @@ struct StoreWrites {
 
 class TestKeychain : public Keychain {
  public:
+  // Where and why its failing writes say they failed.
+  static constexpr const char* kWriteFailure =
+      "/test/keychain.json: cannot be written: No space left on device";
+
   std::optional<std::string> passwordForService(const std::string& service,
                                                 const std::string& account) override;
-  bool setPassword(const std::string& password, const std::string& service,
-                   const std::string& account) override;
+  StoreWrite setPassword(const std::string& password, const std::string& service,
+                         const std::string& account) override;
   std::map<std::pair<std::string, std::string>, std::string> items;
   bool failReads = false;
   bool failWrites = false;
@@ -82,13 +86,19 @@ class TestKeychain : public Keychain {
 
 class TestUserDefaults : public UserDefaults {
  public:
+  // Where and why its failing writes say they failed.
+  static constexpr const char* kWriteFailure =
+      "/test/defaults.json: cannot be written: No space left on device";
+
+  bool hasObjectForKey(const std::string& key) override { return strings.count(key) || doubles.count(key); }
   std::optional<std::string> stringForKey(const std::string& key) override;
   std::optional<double> doubleForKey(const std::string& key) override;
-  bool setString(const std::string& key, const std::string& value) override;
-  bool setDouble(const std::string& key, double value) override;
-  void removeObjectForKey(const std::string& key) override {
+  StoreWrite setString(const std::string& key, const std::string& value) override;
+  StoreWrite setDouble(const std::string& key, double value) override;
+  StoreWrite removeObjectForKey(const std::string& key) override {
     strings.erase(key);
     doubles.erase(key);
+    return StoreWrite::kept();
   }
   void synchronize() override { ++synchronizations; }
   std::map<std::string, std::string> strings;

@@ -18,9 +18,9 @@ TEST(Launch, RootPageStartsLoadingTheHomePageBeforeLaunchReturns) {
   app.launch();
   auto& web = AppFixture::web(app.page(0));
   ASSERT_EQ(web.loads.size(), 1u);
-  EXPECT_TRUE(std::regex_match(web.loads[0].url,
-                               std::regex(config::serviceOrigin() +
-                                          "/home/\\?yjid=[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")))
+  EXPECT_TRUE(std::regex_match(
+      web.loads[0].url,
+      std::regex(config::serviceOrigin() + "/home/\\?yjid=[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")))
       << web.loads[0].url;
   EXPECT_EQ(app.t.ui->host.events.front(), "push");
   EXPECT_EQ(app.t.ui->host.events.at(1), "showWindow");
@@ -84,8 +84,8 @@ struct JournalingKeychain : Keychain {
     events.push_back("device id read");
     return inner->passwordForService(service, account);
   }
-  bool setPassword(const std::string& password, const std::string& service,
-                   const std::string& account) override {
+  StoreWrite setPassword(const std::string& password, const std::string& service,
+                         const std::string& account) override {
     return inner->setPassword(password, service, account);
   }
   std::shared_ptr<Keychain> inner;

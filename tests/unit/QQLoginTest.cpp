@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <regex>
 
 #include "config/Config.h"
@@ -193,43 +195,81 @@ TEST_F(QQLogin, ANewLoginReplacesTheKeptCompletionWhichStaysCallable) {
       << "one login client for the process";
 }
 
-TEST_F(QQLogin, SavedSessionIsRestoredOnlyBeforeItExpiresAndWhenItsPartsAreOfOneSignIn) {
+TEST_F(QQLogin, SavedSessionIsRestoredOnlyWhenWholeOfOneSignInAndUnexpired) {
+  using Keychain = test::TestKeychain;
+  using Defaults = test::TestUserDefaults;
+  const std::pair<std::string, std::string> token{"com.pellowick.pellowick", "QQToken"},
+      keychainTag{"com.pellowick.pellowick", "QQSessionTag"};
   struct Case {
     const char* what;
-    std::optional<double> offset;  // expiry relative to now; none: no saved date
-    // The sign-in tags in the keychain and in the defaults; none: not saved.
-    std::optional<std::string> keychainTag, defaultsTag;
+    // Changes a whole session of one sign-in that expires 60 seconds from now.
+    std::function<void(Keychain&, Defaults&, double now)> change;
     bool restored;
+    // Refused as not whole, which is logged; a session never saved or expired
+    // is no news.
+    bool refused;
   };
   const Case cases[] = {
-      {"no saved date", std::nullopt, "T", "T", false},
-      {"expired", -1, "T", "T", false},
-      {"expiring now", 0, "T", "T", false},
-      {"unexpired", 60, "T", "T", true},
-      {"parts of two sign-ins", 60, "T2", "T", false},
-      {"the defaults' tag missing", 60, "T", std::nullopt, false},
-      {"the keychain's tag missing", 60, std::nullopt, "T", false},
+      {"unexpired", [](Keychain&, Defaults&, double) {}, true, false},
+      {"no saved date", [](Keychain&, Defaults& d, double) { d.doubles.erase("QQExpirationDate"); }, false,
+       false},
+      {"expired", [](Keychain&, Defaults& d, double now) { d.doubles["QQExpirationDate"] = now - 1; }, false,
+       false},
+      {"expiring now", [](Keychain&, Defaults& d, double now) { d.doubles["QQExpirationDate"] = now; }, false,
+       false},
+      {"parts of two sign-ins", [&](Keychain& k, Defaults&, double) { k.items[keychainTag] = "T2"; }, false,
+       true},
+      {"the defaults' tag missing", [](Keychain&, Defaults& d, double) { d.strings.erase("QQSessionTag"); },
+       false, true},
+      {"the keychain's tag missing", [&](Keychain& k, Defaults&, double) { k.items.erase(keychainTag); },
+       false, true},
       // Saved before sign-ins were tagged: it may be a mix, and is not taken.
-      {"no tags", 60, std::nullopt, std::nullopt, false},
+      {"no tags",
+       [&](Keychain& k, Defaults& d, double) {
+         k.items.erase(keychainTag);
+         d.strings.erase("QQSessionTag");
+       },
+       false, true},
+      {"no token", [&](Keychain& k, Defaults&, double) { k.items.erase(token); }, false, true},
+      {"an empty token", [&](Keychain& k, Defaults&, double) { k.items[token] = ""; }, false, true},
+      {"no open id", [](Keychain&, Defaults& d, double) { d.strings.erase("QQOpenID"); }, false, true},
+      {"an empty open id", [](Keychain&, Defaults& d, double) { d.strings["QQOpenID"] = ""; }, false, true},
+      {"an open id that is a number",
+       [](Keychain&, Defaults& d, double) {
+         d.strings.erase("QQOpenID");
+         d.doubles["QQOpenID"] = 12345;
+       },
+       false, true},
+      {"an expiry that is text",
+       [](Keychain&, Defaults& d, double) {
+         d.doubles.erase("QQExpirationDate");
+         d.strings["QQExpirationDate"] = "tomorrow";
+       },
+       false, true},
+      {"an infinite expiry", [](Keychain&, Defaults& d, double) { d.doubles["QQExpirationDate"] = HUGE_VAL; },
+       false, true},
+      {"an expiry that is no number",
+       [](Keychain&, Defaults& d, double) { d.doubles["QQExpirationDate"] = NAN; }, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AppFixture fresh;
     fresh.launch();
     const double now = fresh.t.loop->now();
-    fresh.t.keychain->items[{"com.pellowick.pellowick", "QQToken"}] = "TOKEN";
+    fresh.t.keychain->items[token] = "TOKEN";
+    fresh.t.keychain->items[keychainTag] = "T";
     fresh.t.defaults->strings["QQOpenID"] = "OPENID";
-    if (c.offset) fresh.t.defaults->doubles["QQExpirationDate"] = now + *c.offset;
-    if (c.keychainTag) fresh.t.keychain->items[{"com.pellowick.pellowick", "QQSessionTag"}] = *c.keychainTag;
-    if (c.defaultsTag) fresh.t.defaults->strings["QQSessionTag"] = *c.defaultsTag;
+    fresh.t.defaults->doubles["QQExpirationDate"] = now + 60;
+    fresh.t.defaults->strings["QQSessionTag"] = "T";
+    c.change(*fresh.t.keychain, *fresh.t.defaults, now);
     auto u = PWKUser::sharedUser();
     auto client = u->qqLoginClient();
-    const auto lines = fresh.t.log->lines;
+    const std::size_t linesBefore = fresh.t.log->lines.size();
     EXPECT_EQ(u->loadSavedSession(), c.restored);
-    // An unexpired session that is refused is logged; an expired one is not news.
-    const bool refusedWhole = c.offset > 0 && !c.restored;
-    EXPECT_EQ(fresh.t.log->lines.size(), lines.size() + (refusedWhole ? 1 : 0));
-    for (const auto& line : fresh.t.log->lines) EXPECT_EQ(line.find("TOKEN"), std::string::npos) << line;
+    EXPECT_EQ(std::vector<std::string>(fresh.t.log->lines.begin() + linesBefore, fresh.t.log->lines.end()),
+              c.refused
+                  ? std::vector<std::string>{"saved QQ session refused: its parts are not all of one sign-in"}
+                  : std::vector<std::string>{});
     if (c.restored) {
       EXPECT_EQ(client->accessToken(), "TOKEN");
       EXPECT_EQ(client->openId(), "OPENID");
@@ -327,6 +367,35 @@ TEST(QQSessionSave, CutShortAtAnyWriteItLeavesAWholeSessionOrNone) {
   }
 }
 
+// A save that fails tells where and why, and what the person will miss; the
+// sign-in itself still goes on to its success.
+TEST(QQSessionSave, AWriteThatFailsIsLoggedWithWhereAndWhyAndTheSignInStillSucceeds) {
+  // The save's writes in their order: the keychain's tag and the token, then
+  // the open id, the expiry and the defaults' tag.
+  const std::string failures[] = {test::TestKeychain::kWriteFailure, test::TestKeychain::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure,
+                                  test::TestUserDefaults::kWriteFailure};
+  for (int failing = 1; failing <= 5; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+    AppFixture app;
+    app.t.keychain->items[{"com.pellowick.pellowick", "user"}] = kDevice;
+    app.launchOnline();
+    app.t.qq->signIn = SignIn::Approve;
+    app.t.storeWrites->failing = app.t.storeWrites->count + failing;
+    const std::size_t linesBefore = app.t.log->lines.size();
+    std::vector<bool> results;
+    PWKUser::sharedUser()->loginQQWithCompletionHandler([&](bool ok) { results.push_back(ok); });
+    app.t.loop->runUntilIdle();
+
+    EXPECT_EQ(std::vector<std::string>(app.t.log->lines.begin() + linesBefore, app.t.log->lines.end()),
+              std::vector<std::string>{"QQ session not saved whole (" + failures[failing - 1] +
+                                       "): the next start will not restore it"});
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(app.t.statusOverlay->onWindow, std::vector<std::string>{"登录成功"});
+  }
+}
+
 // A sign-in whose client has no expiry cannot be restored later; it is not
 // the session before either.
 TEST(QQSessionSave, ASignInWithoutAnExpiryLeavesNoSessionToRestore) {
@@ -336,7 +405,7 @@ TEST(QQSessionSave, ASignInWithoutAnExpiryLeavesNoSessionToRestore) {
   ASSERT_TRUE(store.save("OLDTOKEN", "OLDOPENID", 1000));
   ASSERT_EQ(store.load(10).state, QQSessionStore::State::Whole);
   EXPECT_FALSE(store.save("NEWTOKEN", "NEWOPENID", std::nullopt));
-  EXPECT_EQ(store.load(10).state, QQSessionStore::State::Mixed);
+  EXPECT_EQ(store.load(10).state, QQSessionStore::State::NotWhole);
   EXPECT_EQ(keychain.items.at({"com.pellowick.pellowick", "QQToken"}), "OLDTOKEN")
       << "nothing more is written";
 }

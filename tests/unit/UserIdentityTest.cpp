@@ -26,6 +26,7 @@ TEST(DeviceId, IsMadeOnceAndKeptInTheKeychain) {
   const int reads = p.t.keychain->reads;
   EXPECT_EQ(PWKUser::sharedUser()->getUUID(), id);
   EXPECT_EQ(p.t.keychain->reads, reads);
+  EXPECT_EQ(p.t.log->lines, std::vector<std::string>{});
 }
 
 TEST(DeviceId, StoredTextIsUsedUnchangedAndEmptyCountsAsNone) {
@@ -41,7 +42,7 @@ TEST(DeviceId, StoredTextIsUsedUnchangedAndEmptyCountsAsNone) {
   EXPECT_EQ(q.t.keychain->items.at(kItem), *id);
 }
 
-TEST(DeviceId, AFailedWriteKeepsTheIdForThisProcessOnly) {
+TEST(DeviceId, AFailedWriteKeepsTheIdForThisProcessOnlyAndSaysSo) {
   FreshProcess p;
   p.t.keychain->failWrites = true;
   auto first = PWKUser::sharedUser()->getUUID();
@@ -49,6 +50,10 @@ TEST(DeviceId, AFailedWriteKeepsTheIdForThisProcessOnly) {
   EXPECT_EQ(PWKUser::sharedUser()->getUUID(), first);
   EXPECT_TRUE(p.t.keychain->items.empty());
   EXPECT_NE(makeUUIDString(), first);
+  // Once, with where and why, and without the id.
+  EXPECT_EQ(p.t.log->lines, std::vector<std::string>{"device id not saved (" +
+                                                     std::string(test::TestKeychain::kWriteFailure) +
+                                                     "): a new device id at the next start"});
 }
 
 TEST(DeviceId, AFreshProcessStartsWithAFreshUserObject) {
@@ -68,17 +73,19 @@ struct TrimCase {
 };
 class PromotionTrim : public testing::TestWithParam<TrimCase> {};
 
-TEST_P(PromotionTrim, TrimsThePlatformWhitespaceSet) { EXPECT_EQ(trimmedUTF8(GetParam().in), GetParam().out); }
+TEST_P(PromotionTrim, TrimsThePlatformWhitespaceSet) {
+  EXPECT_EQ(trimmedUTF8(GetParam().in), GetParam().out);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PromotionTrim,
-    testing::Values(TrimCase{"code42\n", "code42"}, TrimCase{"\r\n\t code 42 \x0B\x0C", "code 42"},
-                    TrimCase{"", ""}, TrimCase{" \n\n ", ""},
-                    // U+00A0, U+3000 (space separators), U+0085, U+2028, U+2029
-                    TrimCase{"\u00A0\u3000x\u0085\u2028\u2029", "x"},
-                    // Not whitespace: zero-width space stays.
-                    TrimCase{"\u200Bx", "\u200Bx"}, TrimCase{"\xFF\xFE", std::nullopt},
-                    TrimCase{"ab\xC3", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, PromotionTrim,
+                         testing::Values(TrimCase{"code42\n", "code42"},
+                                         TrimCase{"\r\n\t code 42 \x0B\x0C", "code 42"}, TrimCase{"", ""},
+                                         TrimCase{" \n\n ", ""},
+                                         // U+00A0, U+3000 (space separators), U+0085, U+2028, U+2029
+                                         TrimCase{"\u00A0\u3000x\u0085\u2028\u2029", "x"},
+                                         // Not whitespace: zero-width space stays.
+                                         TrimCase{"\u200Bx", "\u200Bx"}, TrimCase{"\xFF\xFE", std::nullopt},
+                                         TrimCase{"ab\xC3", std::nullopt}));
 
 TEST(PromotionId, ReadFromTheBundleFile) {
   FreshProcess p;
@@ -104,8 +111,8 @@ TEST(PromotionId, AnUnreadableFileLeavesItAsItWas) {
 }
 
 TEST(SystemVersion, LeadingNumberReadOnce) {
-  const std::pair<std::string, float> cases[] = {
-      {"7.1.2", 7.1f}, {"8.0", 8.0f}, {"7", 7.0f}, {"12", 12.0f}, {"6.1beta", 6.1f}, {"x7", 0.0f}, {"", 0.0f}};
+  const std::pair<std::string, float> cases[] = {{"7.1.2", 7.1f},   {"8.0", 8.0f}, {"7", 7.0f}, {"12", 12.0f},
+                                                 {"6.1beta", 6.1f}, {"x7", 0.0f},  {"", 0.0f}};
   for (const auto& [text, expected] : cases) {
     FreshProcess p;
     p.t.device->version = text;
