@@ -1,13 +1,16 @@
 // The app itself, launched in this process on the desktop platform, against a
 // loopback copy of the service: what a user sees and what the service is asked.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <regex>
 
+#include "platform/NavigationController.h"
 #include "platform/gtk/ImageButton.h"
 #include "platform/gtk/PageRefreshControl.h"
 #include "tests/e2e/E2EHarness.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk::e2e {
 namespace {
@@ -182,6 +185,20 @@ TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
   EXPECT_NE(error.find("refresherrorpage"), std::string::npos);
   // The wifi page has the same retry; the error page is the one with its image.
   EXPECT_NE(error.find("error.svg"), std::string::npos) << error;
+}
+
+// A test that went wrong may leave a screen with no page on top: acting on
+// the page then fails that test alone, and the program goes on to the next.
+TEST_F(AppShell, ActingOnAPageThatIsNotOnTopFailsTheTestNotTheProgram) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  auto screen = std::make_shared<ViewController>();
+  screen->setView(app->session().platform().ui().makeView({0, 0, 375, 667}));
+  app->rootPage()->navigationController()->pushViewController(screen, false);
+  ASSERT_EQ(app->window().topPage(), screen->view());
+  ASSERT_EQ(app->topWebView(), nullptr);
+  EXPECT_NONFATAL_FAILURE(app->tap("#page2"), "no page on top");
+  EXPECT_NONFATAL_FAILURE(app->js("document.title"), "no page on top");
 }
 
 TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {

@@ -326,6 +326,24 @@ std::shared_ptr<gtk::DesktopWebView> AppRun::topWebView() {
   return std::dynamic_pointer_cast<gtk::DesktopWebView>(top->viewWithTag(999));
 }
 
+void AppRun::tap(const std::string& selector) {
+  auto view = topWebView();
+  if (!view) {
+    ADD_FAILURE() << "no page on top to tap " << selector << " in";
+    return;
+  }
+  clickElement(*view, selector);
+}
+
+std::string AppRun::js(const std::string& script) {
+  auto view = topWebView();
+  if (!view) {
+    ADD_FAILURE() << "no page on top to run " << script << " in";
+    return "";
+  }
+  return evaluate(*view, script);
+}
+
 std::shared_ptr<PWKWebViewController> AppRun::rootPage() {
   auto delegate = std::static_pointer_cast<FNRAppDelegate>(session_->delegate());
   return std::static_pointer_cast<PWKWebViewController>(

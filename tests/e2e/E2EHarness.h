@@ -86,9 +86,10 @@ class AppRun {
 
   // Waits until the top page's document holds `text` in its URL.
   bool waitForDocument(const std::string& urlPart);
-  // Clicks an element of the top page.
-  void tap(const std::string& selector) { clickElement(*topWebView(), selector); }
-  std::string js(const std::string& script) { return evaluate(*topWebView(), script); }
+  // Clicks an element of the top page. With no page on top (a test that went
+  // wrong before), both fail the test and act on nothing.
+  void tap(const std::string& selector);
+  std::string js(const std::string& script);
 
  private:
   static void onTitle(GObject*, GParamSpec*, gpointer);
