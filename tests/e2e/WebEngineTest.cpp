@@ -266,6 +266,9 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
       {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/",
        Error::kCannotConnectToHost},
       {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL},
+      // Its TLS handshake never answered, the network stack drops it: no
+      // cancellation of the app's, which the page would leave blank.
+      {"https on a plain-HTTP port", "https" + server.origin().substr(4) + "/", Error::kTimedOut},
   };
   for (const auto& c : cases) {
     delegate->failures.clear();
