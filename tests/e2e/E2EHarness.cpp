@@ -109,6 +109,23 @@ std::vector<std::string> ScratchHome::environment() const {
           "XDG_CACHE_HOME=" + root_ + "/cache"};
 }
 
+ScopedSetting::ScopedSetting(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* was = g_getenv(name_.c_str())) before_ = was;
+  if (value) {
+    g_setenv(name_.c_str(), value, TRUE);
+  } else {
+    g_unsetenv(name_.c_str());
+  }
+}
+
+ScopedSetting::~ScopedSetting() {
+  if (before_) {
+    g_setenv(name_.c_str(), before_->c_str(), TRUE);
+  } else {
+    g_unsetenv(name_.c_str());
+  }
+}
+
 std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin) {
   std::vector<std::string> settings = home.environment();
   settings.push_back("PWK_SERVICE_ORIGIN=" + origin);

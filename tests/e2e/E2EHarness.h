@@ -46,6 +46,23 @@ class ScratchHome {
   std::string root_;
 };
 
+// An environment setting for as long as it lives (nullptr: unset); what was
+// there before comes back after.
+class ScopedSetting {
+ public:
+  ScopedSetting(std::string name, const char* value);
+  ~ScopedSetting();
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
+
+// How long a page load may go without committing, shortened for a test.
+inline constexpr const char* kLoadDeadlineSetting = "PWK_PAGE_LOAD_TIMEOUT";
+
 // The settings of an app started as a process of its own: its home and the
 // service it talks to, with the network reported up.
 std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin);

@@ -256,21 +256,37 @@ TEST_F(WebEngine, ANewWindowIsAskedAboutAndNeverOpened) {
   EXPECT_EQ(platform->window().pageCount(), 1u);
 }
 
+// One failure for each load that goes wrong, and no finish: neither WebKit's
+// own cancellation when a load is stopped at its deadline nor the blank page
+// that WebKit puts in place of an address it refuses reaches the delegate as
+// anything else. A load after them finishes as ever.
 TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
+  Reply silent;
+  silent.never = true;
+  server.serve("/silent", silent);
+  Reply held = reply(200, page("held"), "text/html");
+  held.held = true;
+  server.serve("/held", held);
+  server.serve("/page", reply(200, page("page"), "text/html"));
   struct Case {
     const char* name;
     std::string url;
     long code;
+    const char* deadline;  // seconds; nullptr: the app's own
   };
   const Case cases[] = {
       {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/",
-       Error::kCannotConnectToHost},
-      {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL},
+       Error::kCannotConnectToHost, nullptr},
+      {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL, nullptr},
       // Its TLS handshake never answered, the network stack drops it: no
       // cancellation of the app's, which the page would leave blank.
-      {"https on a plain-HTTP port", "https" + server.origin().substr(4) + "/", Error::kTimedOut},
+      {"https on a plain-HTTP port", "https" + server.origin().substr(4) + "/", Error::kTimedOut, nullptr},
+      {"never answered", server.origin() + "/silent", Error::kTimedOut, "2"},
+      {"headers, then a held body", server.origin() + "/held", Error::kTimedOut, "2"},
+      {"a port the engine refuses", "http://127.0.0.1:1/", Error::kUnknown, nullptr},
   };
   for (const auto& c : cases) {
+    ScopedSetting deadline(kLoadDeadlineSetting, c.deadline);
     delegate->failures.clear();
     int finished = delegate->finished;
     URLRequest request;
@@ -281,8 +297,13 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
         << c.name << ": " << delegate->failures.front().description;
     // The "finished" that WebKit sends after a failure is not a finished load.
     waitFor([&] { return !webkit_web_view_is_loading(view->engineView()); });
+    EXPECT_EQ(delegate->failures.size(), 1u) << c.name;
     EXPECT_EQ(delegate->finished, finished) << c.name;
   }
+  ScopedSetting deadline(kLoadDeadlineSetting, "2");
+  delegate->failures.clear();
+  load("/page");
+  EXPECT_TRUE(delegate->failures.empty());
 }
 
 TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
