@@ -146,17 +146,9 @@ void DesktopWebView::drawEngineView() {
     g_source_remove(firstDrawFallback_);
     firstDrawFallback_ = 0;
   }
-  GtkWidget* engine = GTK_WIDGET(view_.get());
-  if (gtk_widget_get_child_visible(engine)) return;
-  g_signal_connect(engine, "map", G_CALLBACK(onEngineMapped), this);
-  gtk_widget_set_child_visible(engine, TRUE);
-}
-
-// A view that is not mapped cannot take the keyboard when its screen comes up:
-// the window looks again once it is.
-void DesktopWebView::onEngineMapped(GtkWidget* engine, gpointer data) {
-  g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineMapped), data);
-  screensChanged(engine);
+  // The keyboard needs nothing here: the engine view has held it since its
+  // screen came up, drawn or not.
+  gtk_widget_set_child_visible(GTK_WIDGET(view_.get()), TRUE);
 }
 
 void DesktopWebView::attachToScrollView(const std::shared_ptr<View>& view) {

@@ -59,7 +59,6 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // Lets the engine view be mapped, from now on, with its page.
   void drawEngineView();
   static gboolean onFirstDrawFallback(gpointer);
-  static void onEngineMapped(GtkWidget*, gpointer);
   // Any load asked through this web view: what replaces a load stopped for
   // its deadline is no failure of it.
   void noteLoadAsked();

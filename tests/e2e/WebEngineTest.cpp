@@ -3,6 +3,7 @@
 // page controller relies on them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -599,9 +600,11 @@ TEST_F(WebEngine, ANewEngineViewIsMappedOnceItsFirstDocumentIsIn) {
       << "a view given nothing to load, after the fallback";
 }
 
-// A page is on top before its engine view can take the keyboard: the view
-// takes it once mapped, unless a screen presented over it has it by then.
-TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
+// The view of the screen on top has the keyboard as that screen comes up,
+// drawn or not: an engine view laid out but not yet mapped (its first
+// document is not in) takes it, and a key pressed then reaches it, not the
+// page it covers. A view below that is drawn later leaves it where it is.
+TEST_F(WebEngine, TheViewOnTopHasTheKeyboardWhetherOrNotItIsDrawn) {
   FirstDrawFallback never(3600);
   Reply held;
   held.never = true;
@@ -609,7 +612,6 @@ TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
   server.serve("/page", reply(200, page("page"), "text/html"));
   server.serve("/screen", reply(200, page("screen"), "text/html"));
   load("/page");
-  gtk_widget_grab_focus(GTK_WIDGET(view->engineView()));
   GtkWindow* window = platform->window().window();
   auto make = [&](const std::string& path, bool screen) {
     auto made = std::dynamic_pointer_cast<gtk::DesktopWebView>(
@@ -620,25 +622,40 @@ TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
     made->loadRequest(request);
     return made;
   };
-
-  auto pushed = make("/page", false);
-  platform->window().pushPage(pushed, true);
-  ASSERT_TRUE(waitFor([&] { return mapped(*pushed); }));
-  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(pushed->engineView()));
+  std::map<WebKitWebView*, int> escapes;
+  auto countEscapes = [&](const gtk::DesktopWebView& v) {
+    g_signal_connect(v.engineView(), "key-press-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEventKey* key, gpointer counts) {
+                       if (key->keyval == GDK_KEY_Escape)
+                         ++(*static_cast<std::map<WebKitWebView*, int>*>(counts))[WEBKIT_WEB_VIEW(w)];
+                       return FALSE;
+                     }),
+                     &escapes);
+  };
 
   auto covered = make("/held", false);
+  countEscapes(*view);
+  countEscapes(*covered);
   platform->window().pushPage(covered, true);
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/held"); }));
+  ASSERT_FALSE(mapped(*covered)) << "its document is not in";
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(covered->engineView()));
+  pressKey(GTK_WIDGET(window), GDK_KEY_Escape);
+  EXPECT_GT(escapes[covered->engineView()], 0) << "the key went to the view on top";
+  EXPECT_EQ(escapes[view->engineView()], 0) << "not to the page it covers";
+
   auto wall = make("/screen", true);
   platform->window().presentModal(wall, false);
-  ASSERT_TRUE(waitFor([&] { return mapped(*wall); }));
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView()));
   URLRequest request;
   request.url = server.origin() + "/page";
   covered->loadRequest(request);
-  ASSERT_TRUE(waitFor([&] { return covered->mainDocumentURL() == request.url; }));
+  ASSERT_TRUE(waitFor([&] { return mapped(*covered) && mapped(*wall); }));
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView())) << "the screen above keeps it";
   platform->window().dismissModal(*wall, false);
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(covered->engineView()));
+  g_signal_handlers_disconnect_by_data(view->engineView(), &escapes);
+  g_signal_handlers_disconnect_by_data(covered->engineView(), &escapes);
 }
 
 }  // namespace
