@@ -1,7 +1,5 @@
 #include "platform/ViewController.h"
 
-#include <vector>
-
 #include "platform/Dispatch.h"
 #include "platform/NavigationController.h"
 
@@ -51,29 +49,6 @@ void ViewController::presentModalViewController(std::shared_ptr<ViewController> 
   presentViewController(std::move(vc), animated, nullptr);
 }
 
-void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-  if (!presented_) {
-    // Asked of the presented controller: its presenter does the work.
-    if (auto presenter = presentingViewController())
-      presenter->dismissViewControllerAnimated(animated, std::move(completion));
-    return;
-  }
-  Stage stage = layerStage();
-  // Everything presented from here up goes, the top-most layer first and
-  // alone animated. The controllers live until the next turn: the one that
-  // asked may be among them, still running.
-  std::vector<std::shared_ptr<ViewController>> leaving;
-  for (auto c = presented_; c; c = c->presented_) leaving.push_back(c);
-  for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
-    if (stage.host && (*it)->isViewLoaded())
-      stage.host->dismissModal(*(*it)->view(), animated && it == leaving.rbegin());
-    (*it)->presenting_.reset();
-    (*it)->presented_.reset();
-  }
-  presented_.reset();
-  scheduleUncovered(stage, animated, std::move(completion), std::make_shared<decltype(leaving)>(leaving));
-}
-
 void ViewController::withdrawFromPresentation(bool animated) {
   auto presenter = presentingViewController();
   if (!presenter) return;
@@ -89,14 +64,13 @@ void ViewController::withdrawFromPresentation(bool animated) {
     above->presenting_ = presenter;
     return;
   }
-  presenter->scheduleUncovered(stage, animated, nullptr, keep);
+  presenter->scheduleUncovered(stage, animated, keep);
 }
 
-void ViewController::scheduleUncovered(const Stage& stage, bool animated, std::function<void()> completion,
-                                       std::shared_ptr<void> keep) {
+void ViewController::scheduleUncovered(const Stage& stage, bool animated, std::shared_ptr<void> keep) {
   if (!stage.main) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  stage.main->async([weak, keep = std::move(keep), animated, completion = std::move(completion)] {
+  stage.main->async([weak, keep = std::move(keep), animated] {
     if (auto uncovered = weak.lock()) {
       // A page in a navigation stack is uncovered through its stack, which
       // tells the page now on top, as after a pop.
@@ -106,12 +80,7 @@ void ViewController::scheduleUncovered(const Stage& stage, bool animated, std::f
         uncovered->viewDidAppear(animated);
       }
     }
-    if (completion) completion();
   });
-}
-
-void ViewController::dismissModalViewControllerAnimated(bool animated) {
-  dismissViewControllerAnimated(animated, nullptr);
 }
 
 }  // namespace pwk

@@ -40,21 +40,14 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 
   std::shared_ptr<NavigationController> navigationController() const { return navigationController_.lock(); }
 
-  // Modal presentation: vc covers the whole window (bar included) until it is
-  // dismissed. This controller keeps vc alive while it is presented. Asking a
-  // controller that already presents one, or presenting a controller that is
-  // presented already, does nothing; so does presenting from a controller that
-  // is on no screen (neither in a navigation stack nor presented).
-  // vc's viewDidAppear and then the completion run on the next main-queue turn.
+  // Modal presentation: vc covers the whole window (bar included) until it
+  // takes itself off (withdrawFromPresentation). This controller keeps vc alive while it is presented. Asking
+  // a controller that already presents one, or presenting a controller that is presented already, does
+  // nothing; so does presenting from a controller that is on no screen (neither in a navigation stack nor
+  // presented). vc's viewDidAppear and then the completion run on the next main-queue turn.
   void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                              std::function<void()> completion);
   void presentModalViewController(std::shared_ptr<ViewController> vc, bool animated);
-  // Asked of the presenter or of the presented controller alike; whatever is
-  // presented above goes too. Then, on the next main-queue turn, the page
-  // uncovered again gets viewDidAppear (as after a pop), then the completion.
-  // Nothing is presented: nothing happens.
-  void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
-  void dismissModalViewControllerAnimated(bool animated);
   // Takes off this presented controller's own layer only, as a screen that
   // closes by itself does: what it presents stays on screen, presented from
   // here on by its presenter. The presenter gets viewDidAppear on the next
@@ -75,9 +68,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // Where its layers went: a presenter that has left the screen since (a
   // popped page) must still be able to take off what it put there.
   Stage layerStage() const;
-  // After a dismissal, the uncovered controller comes on screen again.
-  void scheduleUncovered(const Stage& stage, bool animated, std::function<void()> completion,
-                         std::shared_ptr<void> keep);
+  // After a withdrawal, the uncovered controller comes on screen again; keep
+  // lives until then.
+  void scheduleUncovered(const Stage& stage, bool animated, std::shared_ptr<void> keep);
 
   std::shared_ptr<View> view_;
   NavigationItem navigationItem_;

@@ -37,6 +37,16 @@ std::deque<std::function<void()>> gHeld;
 
 double gFirstDrawFallbackSeconds = 2;
 
+constexpr double kLoadDeadlineSeconds = 60;
+constexpr const char* kLoadDeadlineSetting = "PWK_PAGE_LOAD_TIMEOUT";
+// What the engine commits in place of an address it refuses to load.
+constexpr const char* kBlankPage = "about:blank";
+
+std::string secondsText(double value) {
+  char text[G_ASCII_DTOSTR_BUF_SIZE];
+  return g_ascii_formatd(text, sizeof text, "%g", value);
+}
+
 }  // namespace
 
 DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<EngineViewPool> pool)
@@ -70,6 +80,7 @@ DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<En
 
 DesktopWebView::~DesktopWebView() {
   if (firstDrawFallback_) g_source_remove(firstDrawFallback_);
+  clearLoadDeadline();
   g_cancellable_cancel(scripts_.get());
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   std::static_pointer_cast<WebScrollView>(scrollView())->setOnSubview(nullptr);
@@ -87,6 +98,42 @@ double DesktopWebView::setFirstDrawFallback(double seconds) {
   return std::exchange(gFirstDrawFallbackSeconds, seconds);
 }
 
+double DesktopWebView::loadDeadlineSeconds() {
+  const char* text = g_getenv(kLoadDeadlineSetting);
+  if (!text || !*text) return kLoadDeadlineSeconds;
+  char* end = nullptr;
+  const double value = g_ascii_strtod(text, &end);
+  // Shorter only: a page never waits longer than on the phone.
+  return *end == '\0' && value > 0 && value < kLoadDeadlineSeconds ? value : kLoadDeadlineSeconds;
+}
+
+void DesktopWebView::startLoadDeadline() {
+  clearLoadDeadline();
+  loadDeadline_ = g_timeout_add(static_cast<guint>(loadDeadlineSeconds() * 1000), onLoadDeadline, this);
+}
+
+void DesktopWebView::clearLoadDeadline() {
+  if (loadDeadline_) g_source_remove(loadDeadline_);
+  loadDeadline_ = 0;
+}
+
+// WebKit sets no deadline of its own: a server that accepts and never
+// answers, or sends its headers and holds the body, would leave the page
+// blank for as long as one waits. The load is stopped; the engine reports
+// the stop as a cancelled load, which becomes the timed-out failure.
+gboolean DesktopWebView::onLoadDeadline(gpointer data) {
+  auto* self = static_cast<DesktopWebView*>(data);
+  self->loadDeadline_ = 0;
+  self->stoppedAtDeadline_ = true;
+  webkit_web_view_stop_loading(self->view_.get());
+  return G_SOURCE_REMOVE;
+}
+
+void DesktopWebView::noteLoadAsked() {
+  loadAsked_ = true;
+  stoppedAtDeadline_ = false;
+}
+
 gboolean DesktopWebView::onFirstDrawFallback(gpointer data) {
   auto* self = static_cast<DesktopWebView*>(data);
   self->firstDrawFallback_ = 0;
@@ -99,17 +146,9 @@ void DesktopWebView::drawEngineView() {
     g_source_remove(firstDrawFallback_);
     firstDrawFallback_ = 0;
   }
-  GtkWidget* engine = GTK_WIDGET(view_.get());
-  if (gtk_widget_get_child_visible(engine)) return;
-  g_signal_connect(engine, "map", G_CALLBACK(onEngineMapped), this);
-  gtk_widget_set_child_visible(engine, TRUE);
-}
-
-// A view that is not mapped cannot take the keyboard when its screen comes up:
-// the window looks again once it is.
-void DesktopWebView::onEngineMapped(GtkWidget* engine, gpointer data) {
-  g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineMapped), data);
-  screensChanged(engine);
+  // The keyboard needs nothing here: the engine view has held it since its
+  // screen came up, drawn or not.
+  gtk_widget_set_child_visible(GTK_WIDGET(view_.get()), TRUE);
 }
 
 void DesktopWebView::attachToScrollView(const std::shared_ptr<View>& view) {
@@ -145,7 +184,7 @@ void DesktopWebView::setBackgroundColor(Color color) {
 // WebKitGTK loads a page by GET only and takes its own cache policy; the app's
 // page loads ask for nothing else.
 void DesktopWebView::loadRequest(const URLRequest& request) {
-  loadAsked_ = true;
+  noteLoadAsked();
   if (mustHold()) return hold([request](DesktopWebView& self) { self.loadRequest(request); });
   GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
@@ -156,7 +195,7 @@ void DesktopWebView::loadRequest(const URLRequest& request) {
 }
 
 void DesktopWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-  loadAsked_ = true;
+  noteLoadAsked();
   if (mustHold()) return hold([html, baseURL](DesktopWebView& self) { self.loadHTMLString(html, baseURL); });
   // Relative references resolve against the base's folder; without the final
   // "/" they would resolve one folder up.
@@ -197,7 +236,7 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
 }
 
 void DesktopWebView::reload() {
-  loadAsked_ = true;
+  noteLoadAsked();
   if (mustHold()) return hold([](DesktopWebView& self) { self.reload(); });
   webkit_web_view_reload(view_.get());
 }
@@ -323,14 +362,30 @@ void DesktopWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoint
   auto keep = self->shared_from_this();
   auto d = self->delegate();
   if (event == WEBKIT_LOAD_STARTED) {
+    const gchar* uri = webkit_web_view_get_uri(self->view_.get());
+    self->provisionalURI_ = uri ? uri : "";
+    self->blankInPlace_ = false;
+    self->stoppedAtDeadline_ = false;
+    self->startLoadDeadline();
     if (d) d->webViewDidStartLoad(*self);
   } else if (event == WEBKIT_LOAD_COMMITTED) {
+    self->clearLoadDeadline();
+    self->stoppedAtDeadline_ = false;
     const gchar* uri = webkit_web_view_get_uri(self->view_.get());
     self->committedURI_ = uri ? uri : "";
+    // WebKit quietly shows a blank page for an address on a port it refuses
+    // (http://127.0.0.1:1/, say) and reports no failure.
+    self->blankInPlace_ = self->committedURI_ == kBlankPage && self->provisionalURI_ != kBlankPage;
     self->drawEngineView();
   } else if (event == WEBKIT_LOAD_FINISHED) {
     if (self->finishesToSwallow_ > 0) {
       --self->finishesToSwallow_;
+      return;
+    }
+    if (std::exchange(self->blankInPlace_, false)) {
+      Error failure;
+      failure.description = "the engine showed a blank page in place of " + self->provisionalURI_;
+      self->reportFailure(failure);
       return;
     }
     if (d) d->webViewDidFinishLoad(*self);
@@ -341,16 +396,27 @@ gboolean DesktopWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
   auto* self = static_cast<DesktopWebView*>(data);
   auto keep = self->shared_from_this();
   ++self->finishesToSwallow_;
-  const Error failure = loadErrorFrom(error);
-  auto d = self->delegate();
-  self->loadAsked_ = false;
-  if (d) d->webViewDidFailLoadWithError(*self, failure);
+  Error failure = loadErrorFrom(error);
+  if (std::exchange(self->stoppedAtDeadline_, false) && failure.code == Error::kCancelled) {
+    failure.code = Error::kTimedOut;
+    failure.description =
+        "no document from " + self->provisionalURI_ + " within " + secondsText(loadDeadlineSeconds()) + " s";
+  }
+  // The delegate shows its own page for failures; WebKit's would replace it.
+  const gboolean handled = self->delegate() ? TRUE : FALSE;
+  self->reportFailure(failure);
+  return handled;
+}
+
+void DesktopWebView::reportFailure(const Error& failure) {
+  clearLoadDeadline();
+  auto d = delegate();
+  loadAsked_ = false;
+  if (d) d->webViewDidFailLoadWithError(*this, failure);
   // A load that replaced this one, or a page the delegate shows for the
   // failure, is drawn once it is in: drawn now, the view would wait for the
   // web process's picture again.
-  if (failure.code != Error::kCancelled && !self->loadAsked_) self->drawEngineView();
-  // The delegate shows its own page for failures; WebKit's would replace it.
-  return d ? TRUE : FALSE;
+  if (failure.code != Error::kCancelled && !loadAsked_) drawEngineView();
 }
 
 gboolean DesktopWebView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {

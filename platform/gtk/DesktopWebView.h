@@ -45,6 +45,10 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // How long a new engine view may stay undrawn while its first load neither
   // commits nor fails (2 s); returns the previous value. For tests.
   static double setFirstDrawFallback(double seconds);
+  // How long a load may go without committing before it fails as timed out:
+  // 60 s, as a page request waits on the phone; the environment setting
+  // PWK_PAGE_LOAD_TIMEOUT (seconds) may shorten it, read at each load.
+  static double loadDeadlineSeconds();
 
  protected:
   void willRemoveSubview(View& subview) override;
@@ -55,7 +59,15 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // Lets the engine view be mapped, from now on, with its page.
   void drawEngineView();
   static gboolean onFirstDrawFallback(gpointer);
-  static void onEngineMapped(GtkWidget*, gpointer);
+  // Any load asked through this web view: what replaces a load stopped for
+  // its deadline is no failure of it.
+  void noteLoadAsked();
+  void startLoadDeadline();
+  void clearLoadDeadline();
+  static gboolean onLoadDeadline(gpointer);
+  // Tells the delegate of a failed load, and draws the view if nothing else
+  // is coming to it.
+  void reportFailure(const Error& failure);
   bool decideNavigation(WebKitNavigationAction* action);
   // Whether work for this view must wait: a delegate decides on a navigation.
   bool mustHold() const;
@@ -84,6 +96,16 @@ class DesktopWebView : public WebView, public WidgetBacked {
   guint firstDrawFallback_ = 0;
   // Whether a load or reload was asked of this view since the last failure.
   bool loadAsked_ = false;
+  // The timer that ends a load that has not committed in time, and whether
+  // the engine is stopping one for that: its report of the stop is the
+  // load's failure.
+  guint loadDeadline_ = 0;
+  bool stoppedAtDeadline_ = false;
+  // The address the load under way goes to, until it commits.
+  std::string provisionalURI_;
+  // The engine committed a blank page of its own in place of that address
+  // (one on a port it refuses): a failure, reported when that page finishes.
+  bool blankInPlace_ = false;
 };
 
 }  // namespace pwk::gtk

@@ -32,6 +32,11 @@ long codeFor(const GError* error) {
         return Error::kUnknown;
     }
   }
+  // WebKit reports its own cancellations (a newer load, a stop) in its own
+  // domain. GIO's reaches a page load when the network stack gives up by
+  // itself: a TLS handshake that the server never answers (an https address
+  // on a plain-HTTP port) is dropped after ten seconds that way.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return Error::kTimedOut;
   return networkErrorCode(error);
 }
 

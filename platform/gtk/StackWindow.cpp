@@ -208,12 +208,11 @@ void StackWindow::screensChanged() {
   for (const auto& modal : modals_) modals.push_back(modal.view);
   auto holder = std::dynamic_pointer_cast<DesktopWebView>(keyboardHolder(pages_, modals));
   if (holder) {
+    // Drawn or not: an engine view laid out but not yet mapped (its first
+    // document is not in) takes the keyboard too, and keys pressed then go
+    // to it, not to the screen it covers.
     GtkWidget* target = GTK_WIDGET(holder->engineView());
     if (gtk_window_get_focus(window_.get()) != target) gtk_widget_grab_focus(target);
-    // A web view not drawn yet (its first document is not in) cannot take
-    // the keyboard: until it can, keys reach nothing rather than the screen
-    // it covers. Its drawing tells the window again.
-    if (gtk_window_get_focus(window_.get()) != target) gtk_window_set_focus(window_.get(), nullptr);
     return;
   }
   // A screen of plain widgets takes the keyboard at its first control; with

@@ -1,13 +1,17 @@
 // The app itself, launched in this process on the desktop platform, against a
 // loopback copy of the service: what a user sees and what the service is asked.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 
+#include "platform/NavigationController.h"
 #include "platform/gtk/ImageButton.h"
 #include "platform/gtk/PageRefreshControl.h"
 #include "tests/e2e/E2EHarness.h"
+#include "web/PWKWebViewController.h"
 
 namespace pwk::e2e {
 namespace {
@@ -172,16 +176,84 @@ TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
   EXPECT_EQ(app->window().pageCount(), 1u);
 }
 
-TEST_F(AppShell, ARefusedConnectionShowsTheErrorPage) {
-  launch("online", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
-  ASSERT_TRUE(app->waitForDocument(bundleURL()));
-  std::string error = app->js("document.documentElement.outerHTML");
-  std::string errorFile;
-  ASSERT_TRUE(
-      g_file_test((app->session().platform().bundle().folder() + "/error.html").c_str(), G_FILE_TEST_EXISTS));
-  EXPECT_NE(error.find("refresherrorpage"), std::string::npos);
-  // The wifi page has the same retry; the error page is the one with its image.
-  EXPECT_NE(error.find("error.svg"), std::string::npos) << error;
+// A home page that cannot load, whatever the reason, leaves the local error
+// page with its retry in the window, never a blank one: a service that
+// refuses, one that never answers, one that sends its headers and holds the
+// body, an address on a port the engine refuses, and https asked of a
+// plain-HTTP port.
+TEST_F(AppShell, AHomePageThatCannotLoadShowsTheErrorPage) {
+  Reply silent;
+  silent.never = true;
+  Reply held = reply(200, kHome, "text/html; charset=utf-8");
+  held.held = true;
+  struct Case {
+    const char* name;
+    std::optional<Reply> home;
+    std::string origin;
+    const char* deadline;  // seconds; nullptr: the app's own
+  };
+  const Case cases[] = {
+      {"refused", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()), nullptr},
+      {"never answers", silent, server.origin(), "2"},
+      {"holds the body", held, server.origin(), "2"},
+      {"a port the engine refuses", std::nullopt, "http://127.0.0.1:1", nullptr},
+      {"https on a plain-HTTP port", std::nullopt, "https" + server.origin().substr(4), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedSetting deadline(kLoadDeadlineSetting, c.deadline);
+    if (c.home) server.serve("/home/", *c.home);
+    app.reset();
+    const gint64 start = g_get_monotonic_time();
+    launch("online", std::nullopt, c.origin);
+    ASSERT_TRUE(app->waitForDocument(bundleURL()));
+    std::printf("%s: the error page after %.1f s\n", c.name, (g_get_monotonic_time() - start) / 1e6);
+    const std::string shown = app->js("document.documentElement.outerHTML");
+    EXPECT_NE(shown.find("refresherrorpage"), std::string::npos);
+    // The wifi page has the same retry; the error page is the one with its image.
+    EXPECT_NE(shown.find("error.svg"), std::string::npos) << shown;
+  }
+}
+
+// A pushed page whose service never answers, or sends its headers and holds
+// the body, shows the error page under its bar, and its back button still
+// takes the person home.
+TEST_F(AppShell, APushedPageThatNeverLoadsShowsTheErrorPageAndGoesBack) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "2");
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  for (bool holdsBody : {false, true}) {
+    SCOPED_TRACE(holdsBody ? "holds the body" : "never answers");
+    Reply stalled = reply(200, kPage2, "text/html; charset=utf-8");
+    stalled.never = !holdsBody;
+    stalled.held = holdsBody;
+    server.serve("/page2/", stalled);
+    app->tap("#page2");
+    ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+    ASSERT_TRUE(app->waitForDocument(bundleURL()));
+    EXPECT_NE(app->js("document.documentElement.outerHTML").find("error.svg"), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return app->barTitle() == "页面加载失败"; })) << app->barTitle();
+
+    auto back = std::dynamic_pointer_cast<gtk::ImageButton>(app->window().bar().leftView());
+    ASSERT_TRUE(back);
+    gtk_button_clicked(GTK_BUTTON(back->widget()));
+    ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 1; }));
+    ASSERT_TRUE(app->waitForDocument("/home/"));
+  }
+}
+
+// A test that went wrong may leave a screen with no page on top: acting on
+// the page then fails that test alone, and the program goes on to the next.
+TEST_F(AppShell, ActingOnAPageThatIsNotOnTopFailsTheTestNotTheProgram) {
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  auto screen = std::make_shared<ViewController>();
+  screen->setView(app->session().platform().ui().makeView({0, 0, 375, 667}));
+  app->rootPage()->navigationController()->pushViewController(screen, false);
+  ASSERT_EQ(app->window().topPage(), screen->view());
+  ASSERT_EQ(app->topWebView(), nullptr);
+  EXPECT_NONFATAL_FAILURE(app->tap("#page2"), "no page on top");
+  EXPECT_NONFATAL_FAILURE(app->js("document.title"), "no page on top");
 }
 
 TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {

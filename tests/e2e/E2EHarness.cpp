@@ -111,6 +111,23 @@ std::vector<std::string> ScratchHome::environment() const {
           "XDG_CACHE_HOME=" + root_ + "/cache"};
 }
 
+ScopedSetting::ScopedSetting(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* was = g_getenv(name_.c_str())) before_ = was;
+  if (value) {
+    g_setenv(name_.c_str(), value, TRUE);
+  } else {
+    g_unsetenv(name_.c_str());
+  }
+}
+
+ScopedSetting::~ScopedSetting() {
+  if (before_) {
+    g_setenv(name_.c_str(), before_->c_str(), TRUE);
+  } else {
+    g_unsetenv(name_.c_str());
+  }
+}
+
 std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin) {
   std::vector<std::string> settings = home.environment();
   settings.push_back("PWK_SERVICE_ORIGIN=" + origin);
@@ -326,6 +343,24 @@ std::shared_ptr<gtk::DesktopWebView> AppRun::topWebView() {
   auto top = window().topPage();
   if (!top) return nullptr;
   return std::dynamic_pointer_cast<gtk::DesktopWebView>(top->viewWithTag(999));
+}
+
+void AppRun::tap(const std::string& selector) {
+  auto view = topWebView();
+  if (!view) {
+    ADD_FAILURE() << "no page on top to tap " << selector << " in";
+    return;
+  }
+  clickElement(*view, selector);
+}
+
+std::string AppRun::js(const std::string& script) {
+  auto view = topWebView();
+  if (!view) {
+    ADD_FAILURE() << "no page on top to run " << script << " in";
+    return "";
+  }
+  return evaluate(*view, script);
 }
 
 std::shared_ptr<PWKWebViewController> AppRun::rootPage() {

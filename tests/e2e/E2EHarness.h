@@ -46,6 +46,23 @@ class ScratchHome {
   std::string root_;
 };
 
+// An environment setting for as long as it lives (nullptr: unset); what was
+// there before comes back after.
+class ScopedSetting {
+ public:
+  ScopedSetting(std::string name, const char* value);
+  ~ScopedSetting();
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
+
+// How long a page load may go without committing, shortened for a test.
+inline constexpr const char* kLoadDeadlineSetting = "PWK_PAGE_LOAD_TIMEOUT";
+
 // The settings of an app started as a process of its own: its home and the
 // service it talks to, with the network reported up.
 std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin);
@@ -86,9 +103,10 @@ class AppRun {
 
   // Waits until the top page's document holds `text` in its URL.
   bool waitForDocument(const std::string& urlPart);
-  // Clicks an element of the top page.
-  void tap(const std::string& selector) { clickElement(*topWebView(), selector); }
-  std::string js(const std::string& script) { return evaluate(*topWebView(), script); }
+  // Clicks an element of the top page. With no page on top (a test that went
+  // wrong before), both fail the test and act on nothing.
+  void tap(const std::string& selector);
+  std::string js(const std::string& script);
 
  private:
   static void onTitle(GObject*, GParamSpec*, gpointer);

@@ -85,9 +85,10 @@ class ScreensThatMeet : public testing::Test {
   // The page alone is drawn again, with the keyboard.
   bool pageAloneAgain() {
     return waitFor([&] {
-      return app->window().pageCount() == 1 && app->window().modalCount() == 0 &&
-             drawnEngines(window()) == std::vector<WebKitWebView*>{app->topWebView()->engineView()} &&
-             gtk_window_get_focus(app->window().window()) == GTK_WIDGET(app->topWebView()->engineView());
+      auto page = app->topWebView();
+      return page && app->window().pageCount() == 1 && app->window().modalCount() == 0 &&
+             drawnEngines(window()) == std::vector<WebKitWebView*>{page->engineView()} &&
+             gtk_window_get_focus(app->window().window()) == GTK_WIDGET(page->engineView());
     });
   }
 
@@ -167,7 +168,8 @@ TEST_F(ScreensThatMeet, AWallThenAnInterstitialCloseWithEscapeAlone) {
       return p.interstitial == "yijifen"
                  ? process.gYijifenInterstitial &&
                        std::dynamic_pointer_cast<StandInWall>(process.gYijifenInterstitial)->onScreen()
-                 : app->rootPage()->vcLimeiInterstitial()->view()->superview() != nullptr;
+                 : app->rootPage()->vcLimeiInterstitial() &&
+                       app->rootPage()->vcLimeiInterstitial()->view()->superview() != nullptr;
     };
     show({p.wall}, {p.interstitial});
     ASSERT_TRUE(waitFor([&] {
@@ -175,7 +177,8 @@ TEST_F(ScreensThatMeet, AWallThenAnInterstitialCloseWithEscapeAlone) {
              app->window().pageCount() == p.pages && standIns().size() == p.drawn;
     })) << "both are shown, the wall in front";
     EXPECT_EQ(escapeAll(4), 2);
-    EXPECT_TRUE(pageAloneAgain());
+    // The next pair needs the page alone.
+    ASSERT_TRUE(pageAloneAgain());
   }
 }
 
@@ -202,7 +205,8 @@ TEST_F(ScreensThatMeet, ABurstOfEveryShowClosesWithEscapeAloneAndWithThePointerA
     EXPECT_EQ(taken, 9);
     std::printf("burst closed by %s: %d %s\n", pointer ? "the pointer" : "Escape", taken,
                 pointer ? "clicks" : "presses");
-    EXPECT_TRUE(pageAloneAgain());
+    // The next burst needs the page alone.
+    ASSERT_TRUE(pageAloneAgain());
   }
 }
 

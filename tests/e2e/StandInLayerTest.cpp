@@ -63,7 +63,7 @@ class StandInLayer : public testing::Test {
 };
 
 // Presented, it covers the whole window, bar included, takes the keyboard,
-// and its keys end in the screen's actions; dismissed, it goes and the page
+// and its keys end in the screen's actions; taken off, it goes and the page
 // below comes on screen again.
 TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
   auto root = app->rootPage();
@@ -91,7 +91,7 @@ TEST_F(StandInLayer, PresentedScreenCoversTheWindowAndItsKeysAct) {
   ASSERT_TRUE(waitFor([&] { return chosen.size() == 2; }));
   EXPECT_EQ(chosen[1], "close");
 
-  screen->dismissViewControllerAnimated(true, nullptr);
+  screen->withdrawFromPresentation(true);
   ASSERT_TRUE(waitFor([&] { return gtk_widget_get_parent(screenWidget()) == nullptr; })) << "the layer goes";
   EXPECT_EQ(app->window().modalCount(), 0u);
   EXPECT_FALSE(gtk_widget_is_ancestor(screenWidget(), window));
@@ -177,7 +177,7 @@ TEST_F(StandInLayer, TheNextScreenReusesTheEngineViewButNotItsHistory) {
   ASSERT_TRUE(waitForScreenPage());
   // Held so that the address stays meaningful whether or not it is reused.
   gtk::GObjectPtr<WebKitWebView> first = gtk::retain(screenWeb().engineView());
-  screen->dismissViewControllerAnimated(false, nullptr);
+  screen->withdrawFromPresentation(false);
   ASSERT_TRUE(waitFor([&] { return app->window().modalCount() == 0; }));
   screen.reset();
   ASSERT_TRUE(waitFor([&] {
@@ -214,7 +214,7 @@ TEST_F(StandInLayer, DismissingALowerScreenLeavesTheOneAboveIt) {
       waitFor([&] { return evaluate(aboveWeb, "document.readyState + document.title") == "complete上面"; }));
   ASSERT_EQ(app->window().modalCount(), 2u);
 
-  screen->dismissViewControllerAnimated(false, nullptr);
+  screen->withdrawFromPresentation(false);
   ASSERT_TRUE(waitFor([&] { return gtk_widget_get_parent(screenWidget()) == nullptr; }))
       << "the lower one goes";
   EXPECT_EQ(app->window().modalCount(), 1u);
@@ -224,7 +224,7 @@ TEST_F(StandInLayer, DismissingALowerScreenLeavesTheOneAboveIt) {
   EXPECT_EQ(gtk_window_get_focus(app->window().window()), GTK_WIDGET(aboveWeb.engineView()));
   pressKey(GTK_WIDGET(aboveWeb.engineView()), GDK_KEY_Escape);
   EXPECT_TRUE(waitFor([&] { return chosen == std::vector<std::string>{"above close"}; }));
-  above->dismissViewControllerAnimated(false, nullptr);
+  above->withdrawFromPresentation(false);
   EXPECT_TRUE(waitFor([&] { return app->window().modalCount() == 0; }));
 }
 

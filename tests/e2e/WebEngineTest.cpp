@@ -3,6 +3,7 @@
 // page controller relies on them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -256,18 +257,37 @@ TEST_F(WebEngine, ANewWindowIsAskedAboutAndNeverOpened) {
   EXPECT_EQ(platform->window().pageCount(), 1u);
 }
 
+// One failure for each load that goes wrong, and no finish: neither WebKit's
+// own cancellation when a load is stopped at its deadline nor the blank page
+// that WebKit puts in place of an address it refuses reaches the delegate as
+// anything else. A load after them finishes as ever.
 TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
+  Reply silent;
+  silent.never = true;
+  server.serve("/silent", silent);
+  Reply held = reply(200, page("held"), "text/html");
+  held.held = true;
+  server.serve("/held", held);
+  server.serve("/page", reply(200, page("page"), "text/html"));
   struct Case {
     const char* name;
     std::string url;
     long code;
+    const char* deadline;  // seconds; nullptr: the app's own
   };
   const Case cases[] = {
       {"refused", "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/",
-       Error::kCannotConnectToHost},
-      {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL},
+       Error::kCannotConnectToHost, nullptr},
+      {"unknown scheme", "nosuchscheme://x/", Error::kUnsupportedURL, nullptr},
+      // Its TLS handshake never answered, the network stack drops it: no
+      // cancellation of the app's, which the page would leave blank.
+      {"https on a plain-HTTP port", "https" + server.origin().substr(4) + "/", Error::kTimedOut, nullptr},
+      {"never answered", server.origin() + "/silent", Error::kTimedOut, "2"},
+      {"headers, then a held body", server.origin() + "/held", Error::kTimedOut, "2"},
+      {"a port the engine refuses", "http://127.0.0.1:1/", Error::kUnknown, nullptr},
   };
   for (const auto& c : cases) {
+    ScopedSetting deadline(kLoadDeadlineSetting, c.deadline);
     delegate->failures.clear();
     int finished = delegate->finished;
     URLRequest request;
@@ -278,8 +298,13 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
         << c.name << ": " << delegate->failures.front().description;
     // The "finished" that WebKit sends after a failure is not a finished load.
     waitFor([&] { return !webkit_web_view_is_loading(view->engineView()); });
+    EXPECT_EQ(delegate->failures.size(), 1u) << c.name;
     EXPECT_EQ(delegate->finished, finished) << c.name;
   }
+  ScopedSetting deadline(kLoadDeadlineSetting, "2");
+  delegate->failures.clear();
+  load("/page");
+  EXPECT_TRUE(delegate->failures.empty());
 }
 
 TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
@@ -575,9 +600,11 @@ TEST_F(WebEngine, ANewEngineViewIsMappedOnceItsFirstDocumentIsIn) {
       << "a view given nothing to load, after the fallback";
 }
 
-// A page is on top before its engine view can take the keyboard: the view
-// takes it once mapped, unless a screen presented over it has it by then.
-TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
+// The view of the screen on top has the keyboard as that screen comes up,
+// drawn or not: an engine view laid out but not yet mapped (its first
+// document is not in) takes it, and a key pressed then reaches it, not the
+// page it covers. A view below that is drawn later leaves it where it is.
+TEST_F(WebEngine, TheViewOnTopHasTheKeyboardWhetherOrNotItIsDrawn) {
   FirstDrawFallback never(3600);
   Reply held;
   held.never = true;
@@ -585,7 +612,6 @@ TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
   server.serve("/page", reply(200, page("page"), "text/html"));
   server.serve("/screen", reply(200, page("screen"), "text/html"));
   load("/page");
-  gtk_widget_grab_focus(GTK_WIDGET(view->engineView()));
   GtkWindow* window = platform->window().window();
   auto make = [&](const std::string& path, bool screen) {
     auto made = std::dynamic_pointer_cast<gtk::DesktopWebView>(
@@ -596,25 +622,40 @@ TEST_F(WebEngine, AViewMappedLateTakesTheKeyboardOnlyWhenNothingAboveHasIt) {
     made->loadRequest(request);
     return made;
   };
-
-  auto pushed = make("/page", false);
-  platform->window().pushPage(pushed, true);
-  ASSERT_TRUE(waitFor([&] { return mapped(*pushed); }));
-  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(pushed->engineView()));
+  std::map<WebKitWebView*, int> escapes;
+  auto countEscapes = [&](const gtk::DesktopWebView& v) {
+    g_signal_connect(v.engineView(), "key-press-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEventKey* key, gpointer counts) {
+                       if (key->keyval == GDK_KEY_Escape)
+                         ++(*static_cast<std::map<WebKitWebView*, int>*>(counts))[WEBKIT_WEB_VIEW(w)];
+                       return FALSE;
+                     }),
+                     &escapes);
+  };
 
   auto covered = make("/held", false);
+  countEscapes(*view);
+  countEscapes(*covered);
   platform->window().pushPage(covered, true);
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/held"); }));
+  ASSERT_FALSE(mapped(*covered)) << "its document is not in";
+  EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(covered->engineView()));
+  pressKey(GTK_WIDGET(window), GDK_KEY_Escape);
+  EXPECT_GT(escapes[covered->engineView()], 0) << "the key went to the view on top";
+  EXPECT_EQ(escapes[view->engineView()], 0) << "not to the page it covers";
+
   auto wall = make("/screen", true);
   platform->window().presentModal(wall, false);
-  ASSERT_TRUE(waitFor([&] { return mapped(*wall); }));
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView()));
   URLRequest request;
   request.url = server.origin() + "/page";
   covered->loadRequest(request);
-  ASSERT_TRUE(waitFor([&] { return covered->mainDocumentURL() == request.url; }));
+  ASSERT_TRUE(waitFor([&] { return mapped(*covered) && mapped(*wall); }));
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(wall->engineView())) << "the screen above keeps it";
   platform->window().dismissModal(*wall, false);
   EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(covered->engineView()));
+  g_signal_handlers_disconnect_by_data(view->engineView(), &escapes);
+  g_signal_handlers_disconnect_by_data(covered->engineView(), &escapes);
 }
 
 }  // namespace

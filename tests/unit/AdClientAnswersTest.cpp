@@ -297,7 +297,7 @@ TEST_F(Answers, ReleasedListenersHearNothingAndAreNotKeptAlive) {
   auto page = pushPage();
   // The DianJoy wall leaves without its notice; the registration stays.
   tap(page, "pwkcallback://showOfferWall?union=dianle&userid=A");
-  walls().dianjoy->screen()->dismissViewControllerAnimated(false, nullptr);
+  walls().dianjoy->screen()->withdrawFromPresentation(false);
   app.t.loop->runUntilIdle();
   tap(page, "pwkcallback://loadOfferWall?union=adwo&userid=A");
   tap(page, "pwkcallback://loadOfferWall?union=cocounion&userid=A");

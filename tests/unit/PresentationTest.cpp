@@ -63,31 +63,30 @@ TEST(Presentation, PresentedControllerCoversTheWindowAndAppearsBeforeTheCompleti
   EXPECT_EQ(legacy.log, (std::vector<std::string>{"winads appeared"}));
 }
 
-// Whoever is asked, the presenter does the work and the page below comes on
-// screen again on the next turn, as after a pop.
-TEST(Presentation, DismissalAskedOfEitherSideUncoversThePresentingPageOnTheNextTurn) {
-  for (bool askPresented : {false, true}) {
-    SCOPED_TRACE(askPresented ? "asked of the presented" : "asked of the presenter");
-    Stage s;
-    auto wall = s.make("wall");
-    std::weak_ptr<ViewController> weakWall = wall;
-    s.page->presentViewController(wall, true, nullptr);
-    s.run();
-    s.log.clear();
-    s.host.events.clear();
+// A presented controller takes itself off: its layer goes, and the page
+// below comes on screen again on the next turn, as after a pop; the
+// controller is released then.
+TEST(Presentation, AWithdrawnControllerUncoversThePresentingPageOnTheNextTurn) {
+  Stage s;
+  auto wall = s.make("wall");
+  std::weak_ptr<ViewController> weakWall = wall;
+  s.page->presentViewController(wall, true, nullptr);
+  s.run();
+  s.log.clear();
+  s.host.events.clear();
 
-    auto& asked = askPresented ? static_cast<ViewController&>(*wall) : *s.page;
-    wall.reset();
-    asked.dismissViewControllerAnimated(true, [&] { s.log.push_back("completion"); });
+  auto& withdrawing = *wall;
+  wall.reset();
+  withdrawing.withdrawFromPresentation(true);
 
-    EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated"}));
-    EXPECT_TRUE(s.host.modals.empty());
-    EXPECT_EQ(s.page->presentedViewController(), nullptr);
-    EXPECT_TRUE(s.log.empty()) << "the page appears on the next turn, not during the call";
-    s.run();
-    EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared animated", "completion"}));
-    EXPECT_TRUE(weakWall.expired()) << "the dismissed controller is released";
-  }
+  EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated"}));
+  EXPECT_TRUE(s.host.modals.empty());
+  EXPECT_EQ(s.page->presentedViewController(), nullptr);
+  EXPECT_TRUE(s.log.empty()) << "the page appears on the next turn, not during the call";
+  EXPECT_FALSE(weakWall.expired()) << "kept until that turn";
+  s.run();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared animated"}));
+  EXPECT_TRUE(weakWall.expired()) << "the withdrawn controller is released";
 }
 
 TEST(Presentation, RefusedWhereItCannotBeShown) {
@@ -113,17 +112,19 @@ TEST(Presentation, RefusedWhereItCannotBeShown) {
   EXPECT_EQ(pushed->presentedViewController(), nullptr);
   EXPECT_EQ(completions, 0);
 
-  // Nothing presented: nothing to dismiss, nothing reappears.
+  // Not presented: nothing to take off, nothing reappears.
   s.host.events.clear();
   s.log.clear();
-  pushed->dismissViewControllerAnimated(true, done);
+  pushed->withdrawFromPresentation(true);
   s.run();
   EXPECT_TRUE(s.host.events.empty());
   EXPECT_TRUE(s.log.empty());
-  EXPECT_EQ(completions, 0);
 }
 
-TEST(Presentation, DismissingALowerLayerTakesEveryLayerAboveWithIt) {
+// The lower of two layers takes itself off alone: the upper one stays,
+// presented by the page from then on, and nothing below reappears while it
+// is there. Once it goes too, the page does.
+TEST(Presentation, ALowerLayerWithdrawsAloneAndLeavesTheOneAboveToThePage) {
   Stage s;
   auto wall = s.make("wall");
   auto detail = s.make("detail");
@@ -135,37 +136,32 @@ TEST(Presentation, DismissingALowerLayerTakesEveryLayerAboveWithIt) {
   s.log.clear();
   s.host.events.clear();
 
-  s.page->dismissViewControllerAnimated(true, nullptr);
+  wall->withdrawFromPresentation(true);
   s.run();
-  EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated", "dismiss"}));
-  EXPECT_TRUE(s.host.modals.empty());
-  EXPECT_EQ(wall->presentedViewController(), nullptr);
-  EXPECT_EQ(detail->presentingViewController(), nullptr);
-  EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared animated"}));
+  EXPECT_EQ(s.host.events, (std::vector<std::string>{"dismiss animated"}));
+  EXPECT_EQ(s.host.modals, (std::vector<std::shared_ptr<View>>{detail->view()}));
+  EXPECT_EQ(s.page->presentedViewController(), detail);
+  EXPECT_EQ(detail->presentingViewController(), s.page);
+  EXPECT_EQ(wall->presentingViewController(), nullptr);
+  EXPECT_TRUE(s.log.empty()) << "the page is still covered";
 
-  // The upper layer alone, asked of itself: the wall below comes back.
-  s.page->presentViewController(wall, false, nullptr);
+  detail->withdrawFromPresentation(false);
   s.run();
-  wall->presentViewController(detail, false, nullptr);
-  s.run();
-  s.log.clear();
-  detail->dismissViewControllerAnimated(false, nullptr);
-  s.run();
-  EXPECT_EQ(s.host.modals.size(), 1u);
-  EXPECT_EQ(s.log, (std::vector<std::string>{"wall appeared"}));
+  EXPECT_TRUE(s.host.modals.empty());
+  EXPECT_EQ(s.log, (std::vector<std::string>{"page appeared"}));
 }
 
-TEST(Presentation, ControllerDismissedBeforeItsTurnNeverAppears) {
+TEST(Presentation, ControllerWithdrawnBeforeItsTurnNeverAppears) {
   Stage s;
   auto wall = s.make("wall");
   s.page->presentViewController(wall, true, [&] { s.log.push_back("completion"); });
-  s.page->dismissViewControllerAnimated(false, nullptr);
+  wall->withdrawFromPresentation(false);
   s.run();
   EXPECT_EQ(s.log, (std::vector<std::string>{"completion", "page appeared"}));
 }
 
 // The page controller's own reappearance rule runs after a modal wall has gone.
-TEST(Presentation, PageUncoveredByADismissalDropsItsPreparedWalls) {
+TEST(Presentation, PageUncoveredByAWithdrawalDropsItsPreparedWalls) {
   AppFixture app;
   app.launchOnline();
   auto root = app.page(0);
@@ -179,7 +175,7 @@ TEST(Presentation, PageUncoveredByADismissalDropsItsPreparedWalls) {
   root->presentViewController(std::make_shared<ViewController>(), true, nullptr);
   app.t.loop->runUntilIdle();
   EXPECT_EQ(root->vcDuomob(), wall) << "presenting is no reappearance";
-  root->presentedViewController()->dismissViewControllerAnimated(true, nullptr);
+  root->presentedViewController()->withdrawFromPresentation(true);
   app.t.loop->runUntilIdle();
 
   EXPECT_EQ(root->vcDuomob(), nullptr);

@@ -150,7 +150,7 @@ TEST(StandInScreen, ClosingAPresentedScreenFromItsPageReleasesItAndUncoversThePa
   root->setVcDuomob(app.t.walls.factory->makeDomobOfferWall("p", "u"));
   std::weak_ptr<StandInScreen> weak;
   auto screen = std::make_shared<StandInScreen>(wallContent(), [&weak](const std::string& id) {
-    if (auto s = weak.lock(); s && id == "close") s->dismissViewControllerAnimated(true, nullptr);
+    if (auto s = weak.lock(); s && id == "close") s->withdrawFromPresentation(true);
   });
   weak = screen;
   root->presentViewController(screen, true, nullptr);

@@ -303,6 +303,45 @@ INSTANTIATE_TEST_SUITE_P(OverTheWindow, WallsTogether,
                            return std::string(info.param.lower) + "_" + std::string(info.param.upper);
                          });
 
+// The Waps and Limei walls run on host screens pushed onto the stack; shown
+// in one go, one host screen lies under the other. When the client of the
+// lower one closes its wall by itself, the screen above, whose wall the person
+// is looking at, stays on top with that wall and the keyboard: a close pops
+// its own host screen only, and only from the top.
+struct HostScreens : WallFixture, testing::WithParamInterface<LowerFirst> {};
+
+TEST_P(HostScreens, TheLowerOnesCloseLeavesTheOneAboveOnScreen) {
+  const auto& [lower, upper] = GetParam();
+  for (const char* key : {lower, upper})
+    tap("pwkcallback://loadOfferWall?userid=u1&union=" + std::string(key));
+  letAdsArrive();
+  for (const char* key : {lower, upper})
+    tap("pwkcallback://showOfferWall?userid=u1&union=" + std::string(key));
+  letAdsArrive();
+  ASSERT_EQ(nav().viewControllers().size(), 3u);
+  const auto upperHost = nav().topViewController();
+  ASSERT_TRUE(standIn(upper)->screen());
+  const auto upperWall = standIn(upper)->screen()->webView();
+  ASSERT_EQ(shownStandIns(*this, true),
+            std::vector<std::shared_ptr<TestWebView>>{std::static_pointer_cast<TestWebView>(upperWall)});
+
+  standIn(lower)->close();
+  app.t.loop->runUntilIdle();
+  EXPECT_EQ(nav().topViewController(), upperHost) << "the screen above is still on top";
+  EXPECT_EQ(nav().viewControllers().size(), 3u);
+  EXPECT_EQ(shownStandIns(*this, true),
+            std::vector<std::shared_ptr<TestWebView>>{std::static_pointer_cast<TestWebView>(upperWall)})
+      << "with its wall";
+  EXPECT_EQ(host().keyboardView(), upperWall);
+  EXPECT_TRUE(host().barHidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneUnderTheOther, HostScreens,
+                         testing::Values(LowerFirst{"waps", "limei"}, LowerFirst{"limei", "waps"}),
+                         [](const auto& info) {
+                           return std::string(info.param.lower) + "_under_" + std::string(info.param.upper);
+                         });
+
 // Two screens shown one after the other, in either order, from the root page:
 // the keyboard is on the screen seen on top at every moment (as each
 // appears, also when one appears under another, and as each closes), so
