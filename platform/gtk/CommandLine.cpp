@@ -14,16 +14,18 @@ void describeCommandLine(GApplication* app) {
   g_application_set_option_context_description(
       app,
       "Environment:\n"
-      "  PWK_SERVICE_ORIGIN   the service's origin, http://HOST[:PORT] or https://HOST[:PORT]\n"
-      "                       (default: the one built in)\n"
-      "  PWK_BUNDLE_DIR       the folder of the app's local pages and images\n"
-      "                       (default: bundle/ beside the program, or ../share/pellowick)\n"
-      "  XDG_DATA_HOME        holds pellowick/keychain.json (device id, QQ sign-in) and the\n"
-      "                       pages' cookies and storage (default: ~/.local/share)\n"
-      "  XDG_CONFIG_HOME      holds pellowick/defaults.json (QQ sign-in) (default: ~/.config)\n"
-      "  XDG_CACHE_HOME       holds the pages' cache (default: ~/.cache)\n"
-      "  PWK_TEST_NETWORK     for tests: online, offline or metered in place of the\n"
-      "                       system's network status, or the path of a file holding one\n");
+      "  PWK_SERVICE_ORIGIN     the service's origin: http://HOST[:PORT] or https://HOST[:PORT]\n"
+      "                         (default: the one built in)\n"
+      "  PWK_BUNDLE_DIR         the folder of the app's local pages and images\n"
+      "                         (default: bundle/ beside the program, or ../share/pellowick)\n"
+      "  XDG_DATA_HOME          holds pellowick/keychain.json (device id, QQ sign-in) and the\n"
+      "                         pages' cookies and storage (default: ~/.local/share)\n"
+      "  XDG_CONFIG_HOME        holds pellowick/defaults.json (QQ sign-in) (default: ~/.config)\n"
+      "  XDG_CACHE_HOME         holds the pages' cache (default: ~/.cache)\n"
+      "  PWK_PAGE_LOAD_TIMEOUT  seconds a page may take to bring its document before it fails\n"
+      "                         as timed out, shorter than the default of 60\n"
+      "  PWK_TEST_NETWORK       for tests: online, offline or metered in place of the system's\n"
+      "                         network status, or the path of a file holding one of them\n");
 }
 
 namespace {

@@ -161,8 +161,9 @@ TEST(AppHelp, NamesTheURLArgumentAndTheSettingsItReads) {
   EXPECT_TRUE(WIFEXITED(printed.status) && WEXITSTATUS(printed.status) == 0) << printed.status;
   std::string all;
   for (const auto& line : printed.lines) all += line + "\n";
-  for (const char* expected : {"pellowick [OPTION…] [URL…]", "return URL", "PWK_SERVICE_ORIGIN",
-                               "PWK_BUNDLE_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "PWK_TEST_NETWORK"}) {
+  for (const char* expected :
+       {"pellowick [OPTION…] [URL…]", "return URL", "PWK_SERVICE_ORIGIN", "PWK_BUNDLE_DIR", "XDG_DATA_HOME",
+        "XDG_CONFIG_HOME", "PWK_PAGE_LOAD_TIMEOUT", "PWK_TEST_NETWORK"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " in:\n" << all;
   }
 }
