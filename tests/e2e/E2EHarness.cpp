@@ -288,9 +288,15 @@ bool clickAt(GtkWidget* widget, int x, int y) {
   int originX = 0, originY = 0;
   gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
   Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(top));
+  // Tests side by side share the display, and their windows open over this
+  // one: with the server held, this window is raised and clicked before any
+  // other client can map a window over the point.
+  XGrabServer(display);
+  XRaiseWindow(display, GDK_WINDOW_XID(gtk_widget_get_window(top)));
   XTestFakeMotionEvent(display, -1, originX + inTop, originY + downTop, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XUngrabServer(display);
   XFlush(display);
   return true;
 }
