@@ -85,9 +85,14 @@ UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<
       " }\n"
       "#pwk-update-buttons { padding: 10px 12px 14px 12px; }\n"
       "#pwk-update-cancel, #pwk-update-other { border: none; box-shadow: none; min-height: 0; padding: 0;"
-      " border-radius: 4px; }\n"
+      " border-radius: 4px; transition: none; }\n"
       "#pwk-update-cancel label, #pwk-update-other label { color: #ffffff; font-size: 17px; }\n"
       "#pwk-update-other label { font-weight: bold; }\n"
+      // The keyboard's button wears a ring on the white panel around it, where
+      // it shows whatever the button's own colour, and at once: the theme's
+      // fades are off.
+      "#pwk-update-cancel:focus, #pwk-update-other:focus { outline: 2px solid rgb(134,100,57);"
+      " outline-offset: 2px; }\n"
       "#pwk-update-cancel { " +
       imageCss(*bundle_, "yellow_button.png", "rgb(246,176,44)") + " }\n#pwk-update-other { " +
       imageCss(*bundle_, "red_button.png", "rgb(225,47,47)") + " }\n";
@@ -106,6 +111,7 @@ UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<
   g_signal_connect(cancel_, "clicked", G_CALLBACK(onCancel), this);
   g_signal_connect(other_, "clicked", G_CALLBACK(onOther), this);
   g_signal_connect(panel, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(panel, "key-press-event", G_CALLBACK(onKeyPress), this);
 }
 
 UpdateDialog::~UpdateDialog() {
@@ -120,7 +126,13 @@ void UpdateDialog::show(std::function<void()> onEnded) {
   onEnded_ = std::move(onEnded);
   shown_ = true;
   stackWindow_->pushDim();
+  // The keyboard starts on the accept button, the one the dialog prefers (its
+  // title is bold), and shows where it is before any key is pressed. Mapping
+  // the panel takes the focus's visibility from the window below, so it is
+  // set once the panel is up.
+  gtk_window_set_focus(panel_.get(), GTK_WIDGET(other_));
   gtk_window_present(panel_.get());
+  gtk_window_set_focus_visible(panel_.get(), TRUE);
 }
 
 void UpdateDialog::hideCancelButton() {
@@ -162,5 +174,15 @@ void UpdateDialog::onOther(GtkButton*, gpointer data) {
 }
 
 gboolean UpdateDialog::onDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+gboolean UpdateDialog::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  // Escape is the cancel button's key; without that button (a forced
+  // upgrade) it does nothing.
+  auto* self = static_cast<UpdateDialog*>(data);
+  auto keep = self->shared_from_this();
+  if (self->isCancelShown()) gtk_button_clicked(self->cancel_);
+  return TRUE;
+}
 
 }  // namespace pwk::gtk

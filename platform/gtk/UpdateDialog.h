@@ -16,8 +16,9 @@ namespace pwk::gtk {
 class StackWindow;
 
 // The upgrade dialog: a small undecorated modal panel over the dimmed window,
-// title band, message and two image buttons. Only its buttons end it: closing
-// it through the window manager or the Escape key does nothing.
+// title band, message and two image buttons. Only its buttons end it, Escape
+// being the cancel button's key: closing it through the window manager does
+// nothing.
 class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<UpdateDialog> {
  public:
   struct Texts {
@@ -42,6 +43,7 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
   static void onCancel(GtkButton*, gpointer);
   static void onOther(GtkButton*, gpointer);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer);
 
   std::shared_ptr<StackWindow> stackWindow_;
   std::shared_ptr<const Bundle> bundle_;
