@@ -179,5 +179,36 @@ TEST_F(UpdateDialogOnScreen, TheFocusedButtonIsRingedFromTheStart) {
   EXPECT_TRUE(waitFor([&] { return ringedAlone(dialog->cancelButton(), dialog->otherButton()); }));
 }
 
+// The dialog is over the middle of the app's window, whatever the window's
+// size: at the size the dialog is made for when there is room, and inside the
+// window when there is not, its message then scrolling.
+TEST_F(UpdateDialogOnScreen, StaysCentredOverTheWindowAndInsideIt) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "新版本修好了若干问题，";
+  showDialog(false, text);
+  GtkWindow* main = app->window().window();
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{200, 300}, Size{1600, 1000}, Size{375, 711}}) {
+    gtk_window_resize(main, size.width, size.height);
+    std::optional<ScreenRect> w, d;
+    const bool placed = waitFor([&] {
+      w = screenRectOf(xidOf(main));
+      d = screenRectOf(xidOf(dialog->window()));
+      if (!w || !d || w->width != size.width || w->height != size.height) return false;
+      const bool inside = d->x >= w->x && d->y >= w->y && d->x + d->width <= w->x + w->width &&
+                          d->y + d->height <= w->y + w->height;
+      const bool centred = std::abs(2 * d->x + d->width - 2 * w->x - w->width) <= 2 &&
+                           std::abs(2 * d->y + d->height - 2 * w->y - w->height) <= 2;
+      return inside && centred && (d->width == 270 || size.width < 270);
+    });
+    EXPECT_TRUE(placed) << size.width << "x" << size.height << ": window at " << (w ? w->x : -1) << ","
+                        << (w ? w->y : -1) << " " << (w ? w->width : -1) << "x" << (w ? w->height : -1)
+                        << ", dialog at " << (d ? d->x : -1) << "," << (d ? d->y : -1) << " "
+                        << (d ? d->width : -1) << "x" << (d ? d->height : -1);
+  }
+}
+
 }  // namespace
 }  // namespace pwk::e2e
