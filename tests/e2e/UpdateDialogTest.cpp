@@ -172,11 +172,19 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateDialogKeys,
 TEST_F(UpdateDialogOnScreen, TheFocusedButtonIsRingedFromTheStart) {
   showDialog(false);
   EXPECT_EQ(gtk_window_get_focus(dialog->window()), GTK_WIDGET(dialog->otherButton()));
-  // The keyboard given to the dialog as a window manager gives it, no key yet.
-  ASSERT_TRUE(pressKeysInWindow(xidOf(dialog->window()), {}));
-  EXPECT_TRUE(waitFor([&] { return ringedAlone(dialog->otherButton(), dialog->cancelButton()); }));
+  // GTK rings the focused button of the window that has the keyboard. Tests
+  // side by side share the display and give their own windows the keyboard:
+  // the dialog gets it back, as a window manager gives it to a window clicked
+  // on, which moves no focus inside it.
+  auto ringed = [&](GtkButton* button, GtkButton* other) {
+    return waitFor([&] {
+      if (!gtk_window_is_active(dialog->window())) pressKeysInWindow(xidOf(dialog->window()), {});
+      return ringedAlone(button, other);
+    });
+  };
+  EXPECT_TRUE(ringed(dialog->otherButton(), dialog->cancelButton()));
   ASSERT_TRUE(pressKeysInWindow(xidOf(dialog->window()), {XK_Tab}));
-  EXPECT_TRUE(waitFor([&] { return ringedAlone(dialog->cancelButton(), dialog->otherButton()); }));
+  EXPECT_TRUE(ringed(dialog->cancelButton(), dialog->otherButton()));
 }
 
 // The dialog is over the middle of the app's window, whatever the window's

@@ -72,12 +72,16 @@ bool pressKeys(Display* display, Window window, const std::vector<unsigned long>
     if (code == 0) return false;
     codes.push_back(code);
   }
+  // With the server held, no other client (another test on this display)
+  // takes the keyboard between the focus and the keys.
+  XGrabServer(display);
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   for (KeyCode code : codes) {
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
   }
+  XUngrabServer(display);
   XSync(display, False);
   return true;
 }
