@@ -1,5 +1,6 @@
 #include "platform/gtk/DesktopPlatform.h"
 
+#include "platform/gtk/AppTextLanguage.h"
 #include "platform/gtk/DesktopDevice.h"
 #include "platform/gtk/DesktopSystemServices.h"
 #include "platform/gtk/FileKeychain.h"
@@ -19,6 +20,7 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
       ui_(std::make_shared<DesktopUIFactory>(window_, bundle_)),
       network_(std::make_shared<NetworkStatusSource>()),
       statistics_(std::make_shared<StatisticsReporterStandIn>()) {
+  setAppTextLanguage();
   auto main = std::make_shared<GlibMainQueue>();
   alerts_ = std::make_shared<DialogAlerts>(window_, bundle_, main);
   auto& p = platform_;

@@ -58,6 +58,8 @@ void PageRefreshControl::pull() {
   userPulled();
 }
 
+void PageRefreshControl::setBandTop(int y) { gtk_widget_set_margin_top(widget(), y); }
+
 void PageRefreshControl::endRefreshing() {
   RefreshControl::endRefreshing();
   gtk_spinner_stop(GTK_SPINNER(spinner_));

@@ -16,8 +16,11 @@ namespace pwk::gtk {
 class StackWindow;
 
 // The upgrade dialog: a small undecorated modal panel over the dimmed window,
-// title band, message and two image buttons. Only its buttons end it: closing
-// it through the window manager or the Escape key does nothing.
+// title band, message and two image buttons. It stays over the middle of the
+// window as the window moves and changes size, and inside a window smaller
+// than itself. Only its buttons end it, Escape
+// being the cancel button's key: closing it through the window manager does
+// nothing.
 class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<UpdateDialog> {
  public:
   struct Texts {
@@ -39,9 +42,14 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
 
  private:
   void end(bool cancelled);
+  // Places the panel over the middle of the window, fitted to it.
+  void place();
+  void followWindow(bool follow);
+  static gboolean onWindowConfigured(GtkWidget*, GdkEvent*, gpointer);
   static void onCancel(GtkButton*, gpointer);
   static void onOther(GtkButton*, gpointer);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer);
 
   std::shared_ptr<StackWindow> stackWindow_;
   std::shared_ptr<const Bundle> bundle_;
@@ -53,6 +61,11 @@ class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<Upd
   GObjectPtr<GtkCssProvider> css_;
   GtkButton* cancel_ = nullptr;  // owned by the panel
   GtkButton* other_ = nullptr;
+  GtkWidget* title_ = nullptr;
+  GtkLabel* message_ = nullptr;
+  GtkScrolledWindow* messageScroll_ = nullptr;
+  GtkWidget* buttons_ = nullptr;
+  bool follows_ = false;
   bool ended_ = false;
   bool shown_ = false;
 };

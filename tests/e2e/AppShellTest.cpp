@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <regex>
 
 #include "platform/NavigationController.h"
 #include "platform/gtk/ImageButton.h"
 #include "platform/gtk/PageRefreshControl.h"
+#include "platform/gtk/WidgetBacked.h"
 #include "tests/e2e/E2EHarness.h"
 #include "web/PWKWebViewController.h"
 
@@ -540,6 +542,45 @@ TEST_F(AppShell, TheReloadKeyRefreshesThePageAndDatesTheRefreshControl) {
   ASSERT_TRUE(waitForRequests("/home/", 2));
   ASSERT_TRUE(waitFor([&] { return !control->isRefreshing(); }));
   EXPECT_EQ(control->shownTitle().rfind("最后更新: ", 0), 0u);
+}
+
+// The band that the reload key pulls down starts where the page starts to be
+// seen: under the strip at the top of the home page, as under the bar on a
+// pushed page.
+TEST_F(AppShell, TheRefreshBandLiesBelowTheTopStripAsBelowTheBar) {
+  launch();
+  GtkWidget* window = GTK_WIDGET(app->window().window());
+  auto topIn = [&](GtkWidget* widget, int y) {
+    int x = 0, top = -1;
+    gtk_widget_translate_coordinates(widget, window, 0, y, &x, &top);
+    return top;
+  };
+  auto bottomOf = [&](GtkWidget* widget) { return topIn(widget, gtk_widget_get_allocated_height(widget)); };
+  // Pulls the band with the reload key and waits until it has come down to
+  // meet what lies above the page.
+  auto bandMeets = [&](const std::function<int()> edge) {
+    auto view = app->topWebView();
+    pressKey(GTK_WIDGET(view->engineView()), GDK_KEY_F5);
+    auto band = view->refreshControl();
+    int bandTop = -1;
+    bool met = waitFor([&] {
+      bandTop = topIn(band->widget(), 0);
+      return band->isBandShown() && gtk_revealer_get_child_revealed(GTK_REVEALER(band->widget())) &&
+             bandTop == edge();
+    });
+    EXPECT_TRUE(met) << "the band's top at " << bandTop << ", what lies above the page ends at " << edge();
+  };
+
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  GtkWidget* strip = gtk::widgetOf(*app->rootPage()->topCover());
+  ASSERT_TRUE(strip);
+  ASSERT_EQ(gtk_widget_get_allocated_height(strip), 20);
+  bandMeets([&] { return bottomOf(strip); });
+
+  app->tap("#page2");
+  ASSERT_TRUE(app->waitForDocument("/page2/?from=home"));
+  ASSERT_TRUE(waitFor([&] { return app->window().isBarShown() && !app->window().isSliding(); }));
+  bandMeets([&] { return bottomOf(app->window().bar().widget()); });
 }
 
 }  // namespace

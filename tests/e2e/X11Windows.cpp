@@ -65,6 +65,27 @@ std::vector<Window> windowsOf(Display* display, long pid) {
   return found;
 }
 
+bool pressKeys(Display* display, Window window, const std::vector<unsigned long>& keysyms) {
+  std::vector<KeyCode> codes;
+  for (unsigned long keysym : keysyms) {
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    if (code == 0) return false;
+    codes.push_back(code);
+  }
+  // With the server held, no other client (another test on this display)
+  // takes the keyboard between the focus and the keys.
+  XGrabServer(display);
+  XRaiseWindow(display, window);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XUngrabServer(display);
+  XSync(display, False);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> windowTitlesOf(long pid) {
@@ -82,18 +103,35 @@ bool pressKeyInWindowOf(long pid, unsigned long keysym) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   const auto windows = windowsOf(display, pid);
-  const KeyCode code = XKeysymToKeycode(display, keysym);
-  const bool pressed = !windows.empty() && code != 0;
-  if (pressed) {
-    // As a window manager gives the keyboard to the window clicked on.
-    XRaiseWindow(display, windows.front());
-    XSetInputFocus(display, windows.front(), RevertToParent, CurrentTime);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XSync(display, False);
-  }
+  // As a window manager gives the keyboard to the window clicked on.
+  const bool pressed = !windows.empty() && pressKeys(display, windows.front(), {keysym});
   XCloseDisplay(display);
   return pressed;
+}
+
+bool pressKeysInWindow(unsigned long window, const std::vector<unsigned long>& keysyms) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const bool pressed = pressKeys(display, window, keysyms);
+  XCloseDisplay(display);
+  return pressed;
+}
+
+std::optional<ScreenRect> screenRectOf(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  std::optional<ScreenRect> rect;
+  XWindowAttributes attributes;
+  Window child;
+  ScreenRect r;
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &r.x, &r.y, &child)) {
+    r.width = attributes.width;
+    r.height = attributes.height;
+    rect = r;
+  }
+  XCloseDisplay(display);
+  return rect;
 }
 
 }  // namespace pwk::e2e
