@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bridge taps and pushes as pages pile up on the navigation stack, in the built
 # pellowick against a minimal shell (bench/bare_engine.cpp --stack: one window, a
-# stack of related web views, a back button), each run as its own process on a
+# stack of related web views, a back button, the home page laid out as the
+# app's: no bar, a strip at the top), each run as its own process on a
 # virtual display of its own, against the local site on loopback, run by run
 # in turn (pellowick, shell, shell, pellowick, ...).
 #
