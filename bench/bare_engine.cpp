@@ -5,7 +5,9 @@
 //
 // --stack: the least a shell of pushed pages needs, for run-depth.sh. A bar
 // with a back button above a stack of web views, each related to the first
-// (one web process, as the app's pages share theirs). A tapped link opens in a
+// (one web process, as the app's pages share theirs). As in the app, the first
+// page is laid out without the bar, under a 20-pixel grey strip where a
+// phone's status bar sits; the bar shows over every page pushed on it. A tapped link opens in a
 // new web view slid over the others as the app slides its pages; the back
 // button destroys the top one. A pwkcallback://getDeviceID link is answered
 // as the app answers it, and only where the app would answer it: in a committed
@@ -31,6 +33,7 @@ constexpr guint kSlideMilliseconds = 250;
 constexpr const char* kDeviceIdCall = "GetPhonedvdid(\"00000000-0000-4000-8000-000000000000\")";
 
 struct Shell {
+  GtkWidget* bar = nullptr;
   GtkStack* stack = nullptr;
   std::vector<GtkWidget*> views;  // each in a page owned by the stack
   WebKitSecurityOrigin* service = nullptr;
@@ -46,6 +49,14 @@ std::string deviceIdAnswer(WebKitSecurityOrigin* service) {
 }
 
 GtkWidget* newView(Shell* shell);
+
+// The strip over the first page: the app's light grey.
+constexpr int kStripHeight = 20;
+gboolean drawStrip(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_set_source_rgb(cr, 2.0 / 3, 2.0 / 3, 2.0 / 3);
+  cairo_paint(cr);
+  return TRUE;
+}
 
 constexpr const char* kCommitted = "pwk-committed-uri";
 
@@ -100,6 +111,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   GtkWidget* pushed = newView(shell);
   gtk_stack_set_visible_child_full(shell->stack, gtk_widget_get_name(gtk_widget_get_parent(pushed)),
                                    GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
+  gtk_widget_show(shell->bar);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pushed), uri);
   return TRUE;
 }
@@ -123,6 +135,13 @@ GtkWidget* newView(Shell* shell) {
   GtkWidget* page = gtk_overlay_new();
   gtk_widget_set_child_visible(view, FALSE);
   gtk_container_add(GTK_CONTAINER(page), view);
+  if (shell->views.empty()) {
+    GtkWidget* strip = gtk_drawing_area_new();
+    gtk_widget_set_size_request(strip, -1, kStripHeight);
+    gtk_widget_set_valign(strip, GTK_ALIGN_START);
+    g_signal_connect(strip, "draw", G_CALLBACK(drawStrip), nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(page), strip);
+  }
   gchar* name = g_strdup_printf("page-%zu", shell->views.size());
   gtk_widget_set_name(page, name);
   gtk_widget_show_all(page);
@@ -138,6 +157,7 @@ void onBack(GtkButton*, gpointer data) {
   gtk_widget_destroy(gtk_widget_get_parent(shell->views.back()));
   shell->views.pop_back();
   gtk_stack_set_visible_child(shell->stack, gtk_widget_get_parent(shell->views.back()));
+  if (shell->views.size() == 1) gtk_widget_hide(shell->bar);
 }
 
 }  // namespace
@@ -157,11 +177,11 @@ int main(int argc, char** argv) {
   Shell shell;
   if (stacked) {
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget* bar = gtk_header_bar_new();
+    shell.bar = gtk_header_bar_new();
     GtkWidget* back = gtk_button_new_with_label("<");
     g_signal_connect(back, "clicked", G_CALLBACK(onBack), &shell);
-    gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), back);
-    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(shell.bar), back);
+    gtk_box_pack_start(GTK_BOX(column), shell.bar, FALSE, FALSE, 0);
     shell.stack = GTK_STACK(gtk_stack_new());
     // A homogeneous stack would measure every view for each layout.
     gtk_stack_set_homogeneous(shell.stack, FALSE);
@@ -177,6 +197,8 @@ int main(int argc, char** argv) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   }
   gtk_widget_show_all(window);
+  // The first page is laid out without the bar.
+  if (shell.bar) gtk_widget_hide(shell.bar);
   gtk_main();
   if (shell.service) webkit_security_origin_unref(shell.service);
   return 0;

@@ -29,7 +29,8 @@ start_display() {
   done
   [ -n "$display" ] || fail "no free display number"
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  started+=($!)
+  display_pid=$!
+  started+=("$display_pid")
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display" GDK_BACKEND=x11 NO_AT_BRIDGE=1
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -40,6 +41,15 @@ start_display() {
   export WEBKIT_DISABLE_COMPOSITING_MODE=1
   # WebKit's sandbox cannot start for root inside most containers.
   [ "$(id -u)" -ne 0 ] || export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+}
+
+# Stops the display start_display started, and waits until it is gone.
+stop_display() {
+  kill "$display_pid" 2>/dev/null || true
+  wait "$display_pid" 2>/dev/null || true
+  local kept=() pid
+  for pid in "${started[@]}"; do [ "$pid" = "$display_pid" ] || kept+=("$pid"); done
+  started=("${kept[@]}")
 }
 
 # Serves $work/site on loopback, its requests logged to $log; sets origin and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bridge taps and pushes as pages pile up on the navigation stack, in the built
 # pellowick against a minimal shell (bench/bare_engine.cpp --stack: one window, a
-# stack of related web views, a back button), each run as its own process on a
+# stack of related web views, a back button, the home page laid out as the
+# app's: no bar, a strip at the top), each run as its own process on a
 # virtual display of its own, against the local site on loopback, run by run
 # in turn (pellowick, shell, shell, pellowick, ...).
 #
@@ -52,7 +53,6 @@ build=$(cd "$build" && pwd)
 
 ((chain > 0)) || fail "PWK_BENCH_CHAIN must be 1 or more"
 for mode in $modes; do [[ $mode == on || $mode == off ]] || fail "no compositing mode $mode (off or on)"; done
-start_display
 start_site
 stage_site "<script src=\"/bench.js\" data-mode=\"depths\" data-depths=\"$depths\" \
 data-groups=\"$groups\" data-chain=\"$chain\" data-pushes=\"$pushes\"></script>" home/index.html page2/index.html
@@ -94,6 +94,10 @@ for round in $(seq 1 "$rounds"); do
   for mode in $modes; do
   for what in $order; do
     tag="depth-$round-$mode-$what"
+    # A display of its own for each run: on one virtual display used run after
+    # run, software GL made the home page's taps with compositing twice as
+    # slow from the fourth run on, in either program.
+    start_display
     # shellcheck disable=SC2046
     start "$tag" $(command_of "$what" "$mode")
     deadline=$((SECONDS + 600))
@@ -113,6 +117,7 @@ for round in $(seq 1 "$rounds"); do
       fi
     done
     stop
+    stop_display
     figures_of "$tag" | sed "s/^/$round $mode $what /" >>"$work/figures"
   done
   done

@@ -237,6 +237,13 @@ void DesktopWebView::evaluateJavaScript(const std::string& script, ScriptComplet
       self.evaluateJavaScript(script, completion);
     });
   }
+  // Without a callback the web process sends no result back: most answers to
+  // the page (a bridge command's script) want none.
+  if (!completion) {
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
   auto* pending = new PendingScript{std::move(completion)};
   webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, scripts_.get(), onScriptFinished, pending);
@@ -253,7 +260,6 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
     // Cancelled means the web view is gone: nobody is waiting any more.
     if (cancelled) return;
   }
-  if (!pending->completion) return;
   std::string text;
   if (value && jsc_value_is_string(value)) {
     GCharPtr s(jsc_value_to_string(value));

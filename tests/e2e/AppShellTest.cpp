@@ -259,8 +259,10 @@ TEST_F(AppShell, ActingOnAPageThatIsNotOnTopFailsTheTestNotTheProgram) {
 }
 
 TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {
+  EngineCalls calls;
   launch();
   ASSERT_TRUE(app->waitForDocument("/home/"));
+  ASSERT_TRUE(waitFor([&] { return app->barTitle() == "首页"; }));
   std::string query = requestsFor("/home/").front().query;
   std::string deviceId = query.substr(query.find('=') + 1);
   app->tap("#getdeviceid");
@@ -269,6 +271,18 @@ TEST_F(AppShell, TheDeviceIdAndVersionAreAnsweredInThePage) {
   app->tap("#getversion");
   ASSERT_TRUE(
       waitFor([&] { return app->js("document.getElementById('pellowick_version').textContent") == "1.3"; }));
+
+  // The answers are scripts whose results nobody reads: the engine is not
+  // asked to send them back. The title is read from the page's result.
+  auto asked = [&](const std::string& part) -> std::optional<bool> {
+    for (const auto& c : calls.calls) {
+      if (c.what.rfind("script ", 0) == 0 && c.what.find(part) != std::string::npos) return c.wantsResult;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(asked("GetPhonedvdid(\"" + deviceId + "\")"), false);
+  EXPECT_EQ(asked("document.getElementById('pellowick_version').innerHTML=1.3"), false);
+  EXPECT_EQ(asked("document.getElementById('fennrigo_apptitle').innerHTML"), true);
 }
 
 // A page may tap its next bridge link from the answer to the last one. The

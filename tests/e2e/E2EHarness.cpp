@@ -31,8 +31,8 @@ Fn webKitOwn(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
-void noteEngineCall(WebKitWebView* view, std::string what) {
-  if (gEngineCalls) gEngineCalls->calls.push_back({view, std::move(what)});
+void noteEngineCall(WebKitWebView* view, std::string what, bool wantsResult = false) {
+  if (gEngineCalls) gEngineCalls->calls.push_back({view, std::move(what), wantsResult});
 }
 }  // namespace
 
@@ -53,7 +53,7 @@ void webkit_web_view_reload(WebKitWebView* view) {
 void webkit_web_view_evaluate_javascript(WebKitWebView* view, const char* script, gssize length,
                                          const char* world, const char* source, GCancellable* cancellable,
                                          GAsyncReadyCallback callback, gpointer data) {
-  noteEngineCall(view, std::string("script ") + script);
+  noteEngineCall(view, std::string("script ") + script, callback != nullptr);
   webKitOwn<void (*)(WebKitWebView*, const char*, gssize, const char*, const char*, GCancellable*,
                      GAsyncReadyCallback, gpointer)>("webkit_web_view_evaluate_javascript")(
       view, script, length, world, source, cancellable, callback, data);

@@ -173,7 +173,8 @@ bool clickAt(GtkWidget* widget, int x, int y);
 // times at which each view's web process began something are not comparable.
 struct EngineCall {
   WebKitWebView* view;
-  std::string what;  // "load", "reload" or "script " and the script
+  std::string what;          // "load", "reload" or "script " and the script
+  bool wantsResult = false;  // a script whose result the engine sends back
 };
 class EngineCalls {
  public:
