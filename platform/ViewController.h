@@ -41,10 +41,12 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<NavigationController> navigationController() const { return navigationController_.lock(); }
 
   // Modal presentation: vc covers the whole window (bar included) until it
-  // takes itself off (withdrawFromPresentation). This controller keeps vc alive while it is presented. Asking
-  // a controller that already presents one, or presenting a controller that is presented already, does
-  // nothing; so does presenting from a controller that is on no screen (neither in a navigation stack nor
-  // presented). vc's viewDidAppear and then the completion run on the next main-queue turn.
+  // takes itself off (withdrawFromPresentation). This controller keeps vc
+  // alive while it is presented. Asking a controller that already presents
+  // one, or presenting a controller that is presented already, does nothing;
+  // so does presenting from a controller that is on no screen (neither in a
+  // navigation stack nor presented). vc's viewDidAppear and then the
+  // completion run on the next main-queue turn.
   void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                              std::function<void()> completion);
   void presentModalViewController(std::shared_ptr<ViewController> vc, bool animated);

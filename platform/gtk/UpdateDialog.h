@@ -18,9 +18,8 @@ class StackWindow;
 // The upgrade dialog: a small undecorated modal panel over the dimmed window,
 // title band, message and two image buttons. It stays over the middle of the
 // window as the window moves and changes size, and inside a window smaller
-// than itself. Only its buttons end it, Escape
-// being the cancel button's key: closing it through the window manager does
-// nothing.
+// than itself. Only its buttons end it, Escape being the cancel button's key:
+// closing it through the window manager does nothing.
 class UpdateDialog : public UpdateAlert, public std::enable_shared_from_this<UpdateDialog> {
  public:
   struct Texts {

@@ -101,11 +101,7 @@ Printed runPrinting(const std::vector<std::string>& args, const std::vector<std:
   std::vector<char*> cargs;
   for (auto& a : argv) cargs.push_back(a.data());
   cargs.push_back(nullptr);
-  gchar** envp = g_get_environ();
-  for (const auto& setting : settings) {
-    const auto eq = setting.find('=');
-    envp = g_environ_setenv(envp, setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), TRUE);
-  }
+  gchar** envp = environmentWith(settings);
   gchar* out = nullptr;
   gchar* err = nullptr;
   Printed printed;

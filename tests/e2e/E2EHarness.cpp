@@ -383,13 +383,18 @@ bool AppRun::waitForDocument(const std::string& urlPart) {
   });
 }
 
-SpawnedApp::SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
-                       bool pipeOutput, const std::string& errorFile) {
+gchar** environmentWith(const std::vector<std::string>& settings) {
   gchar** envp = g_get_environ();
   for (const auto& s : settings) {
     auto eq = s.find('=');
     envp = g_environ_setenv(envp, s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), TRUE);
   }
+  return envp;
+}
+
+SpawnedApp::SpawnedApp(std::vector<std::string> argv, const std::vector<std::string>& settings,
+                       bool pipeOutput, const std::string& errorFile) {
+  gchar** envp = environmentWith(settings);
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);

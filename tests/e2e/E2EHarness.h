@@ -63,6 +63,10 @@ class ScopedSetting {
 // How long a page load may go without committing, shortened for a test.
 inline constexpr const char* kLoadDeadlineSetting = "PWK_PAGE_LOAD_TIMEOUT";
 
+// This process's environment with `settings` ("NAME=value") over it, later
+// ones replacing earlier ones of the same name; for g_strfreev.
+gchar** environmentWith(const std::vector<std::string>& settings);
+
 // The settings of an app started as a process of its own: its home and the
 // service it talks to, with the network reported up.
 std::vector<std::string> appEnvironment(const ScratchHome& home, const std::string& origin);
