@@ -28,8 +28,9 @@ void appendEscaped(std::string& out, const std::string& text) {
       continue;
     }
     const char* next = g_utf8_next_char(p);
-    const bool control = (c < 0x20 && c != '\t' && c != '\n' && !(c == '\r' && next < end && *next == '\n')) ||
-                         c == 0x7f || (c >= 0x80 && c < 0xa0);
+    const bool control =
+        (c < 0x20 && c != '\t' && c != '\n' && !(c == '\r' && next < end && *next == '\n')) || c == 0x7f ||
+        (c >= 0x80 && c < 0xa0);
     if (control) {
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
       out += escape;
@@ -48,7 +49,8 @@ void GlibLog::write(const std::string& line) {
                               {"PRIORITY", "5", -1},
                               {"MESSAGE", line.c_str(), static_cast<gssize>(line.size())}};
   if (g_log_writer_is_journald(fileno(stderr)) &&
-      g_log_writer_journald(G_LOG_LEVEL_MESSAGE, fields, G_N_ELEMENTS(fields), nullptr) == G_LOG_WRITER_HANDLED)
+      g_log_writer_journald(G_LOG_LEVEL_MESSAGE, fields, G_N_ELEMENTS(fields), nullptr) ==
+          G_LOG_WRITER_HANDLED)
     return;
 
   const gint64 now = g_get_real_time();
@@ -58,7 +60,8 @@ void GlibLog::write(const std::string& line) {
   char clock[16];
   std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
   char head[64];
-  std::snprintf(head, sizeof head, "%s-Message: %s.%03d: ", kDomain, clock, static_cast<int>((now / 1000) % 1000));
+  std::snprintf(head, sizeof head, "%s-Message: %s.%03d: ", kDomain, clock,
+                static_cast<int>((now / 1000) % 1000));
   std::string out = head;
   appendEscaped(out, line);
   out += '\n';

@@ -1,8 +1,6 @@
 // The desktop log under the C locale of containers, CI and service managers:
 // each line keeps its text, in GLib's line format, with what could drive a
 // terminal shown escaped.
-#include "platform/gtk/GlibLog.h"
-
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GlibLog.h"
 
 namespace pwk {
 namespace {

@@ -176,7 +176,8 @@ TEST_F(AppProcess, WritesItsChineseLogLinesAsTheyAreUnderTheCLocale) {
     return log.find(shown) != std::string::npos || !app.running();
   });
   app.stop();
-  EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)Pellowick-Message: [0-9:.]+: " + shown + "\n"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)Pellowick-Message: [0-9:.]+: " + shown + "\n")))
+      << log;
 }
 
 TEST(AppHelp, NamesTheURLArgumentAndTheSettingsItReads) {
