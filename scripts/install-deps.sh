@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpugixml-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev glib-networking
-  libxtst-dev xvfb xauth dbus-x11 dbus-daemon at-spi2-core fonts-noto-cjk
+  libxtst-dev xvfb xauth dbus-x11 dbus-daemon at-spi2-core fonts-noto-cjk desktop-file-utils
 )
 
 missing=()

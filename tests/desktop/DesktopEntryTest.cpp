@@ -1,5 +1,5 @@
-// The installed desktop entry: the system opens the QQ and WeChat clients'
-// return URLs with this app because the entry claims their schemes.
+// The desktop entry: the system opens the QQ and WeChat clients' return URLs
+// with this app because the entry claims their schemes.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -27,9 +27,12 @@ TEST(DesktopEntry, ClaimsTheReturnSchemesOfQQAndWeChatAndTakesURLs) {
   EXPECT_EQ(types, (std::set<std::string>{"x-scheme-handler/tencent" + config::qqAppId(),
                                           "x-scheme-handler/" + config::weixinAppId()}));
   // "%U": the system passes the URL to pellowick, which hands it to the
-  // running app.
+  // running app. The build tree's entry names the program built beside it
+  // (the installed one is checked by installing).
   gchar* exec = g_key_file_get_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-  EXPECT_STREQ(exec, "pellowick %U");
+  gchar* folder = g_path_get_dirname(PWK_DESKTOP_ENTRY);
+  EXPECT_EQ(std::string(exec ? exec : ""), std::string(folder) + "/pellowick %U");
+  g_free(folder);
   g_free(exec);
 }
 

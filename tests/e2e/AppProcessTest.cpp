@@ -152,6 +152,34 @@ TEST_F(AppProcess, SaysOnceWhichOriginItUsesAndTakesOneTrailingSlash) {
   EXPECT_EQ(said[0].substr(said[0].size() - server.origin().size()), server.origin()) << said[0];
 }
 
+// Containers, CI and service managers run the app under the C locale: its
+// Chinese lines still come out as the text they are, not as question marks.
+TEST_F(AppProcess, WritesItsChineseLogLinesAsTheyAreUnderTheCLocale) {
+  // The home page shows YouMi's wall as it loads, which the app logs.
+  server.serve("/home/", reply(200,
+                               page("Home",
+                                    "<script>var f = document.createElement('iframe');"
+                                    "f.src = 'pwkcallback://showOfferWall?union=youmi&userid=u42';"
+                                    "document.body.appendChild(f);</script>"),
+                               "text/html; charset=utf-8"));
+  std::vector<std::string> settings = appEnvironment(home, server.origin());
+  settings.insert(settings.end(), {"LC_ALL=C", "LANG=C", "LANGUAGE="});
+  const std::string logPath = home.root() + "/app.log";
+  SpawnedApp app({PWK_APP_BINARY}, settings, false, logPath);
+  ASSERT_TRUE(app.started());
+  const std::string shown = "有米积分墙已显示";
+  std::string log;
+  waitFor([&] {
+    gchar* text = nullptr;
+    if (g_file_get_contents(logPath.c_str(), &text, nullptr, nullptr)) log = text;
+    g_free(text);
+    return log.find(shown) != std::string::npos || !app.running();
+  });
+  app.stop();
+  EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)Pellowick-Message: [0-9:.]+: " + shown + "\n")))
+      << log;
+}
+
 TEST(AppHelp, NamesTheURLArgumentAndTheSettingsItReads) {
   const auto printed = runPrinting({"--help"}, {});
   EXPECT_TRUE(WIFEXITED(printed.status) && WEXITSTATUS(printed.status) == 0) << printed.status;
