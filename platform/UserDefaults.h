@@ -21,6 +21,11 @@ class UserDefaults {
   virtual StoreWrite setDouble(const std::string& key, double value) = 0;
   virtual StoreWrite removeObjectForKey(const std::string& key) = 0;
   virtual void synchronize() = 0;
+  // What it costs the person when the store's content is lost (a damaged
+  // store set aside for a fresh one), for the platform's line that tells of
+  // it: the app knows what it keeps there. A store that never loses its
+  // content has nothing to tell.
+  virtual void setWhatALossMeans(std::string /*text*/) {}
 };
 
 }  // namespace pwk

@@ -71,6 +71,11 @@ std::shared_ptr<PWKUser> PWKUser::sharedUser() {
   if (!process.sharedUser) {
     process.sharedUser = std::shared_ptr<PWKUser>(new PWKUser());
     process.systemVersion = leadingVersionNumber(process.platform().device->systemVersion());
+    // The keychain holds the device id and the QQ token, the defaults the rest
+    // of the QQ session: what the person is left with when either is lost.
+    process.platform().keychain->setWhatALossMeans(
+        "this device gets a new device id and QQ sharing asks to sign in again");
+    process.platform().defaults->setWhatALossMeans("QQ sharing asks to sign in again");
   }
   return process.sharedUser;
 }

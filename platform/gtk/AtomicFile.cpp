@@ -64,25 +64,38 @@ std::string unusableFile(const std::string& path, const struct stat& info) {
          ", not a regular file";
 }
 
-AtomicFile::Content unusable(std::string why) { return {std::nullopt, std::move(why)}; }
+using State = AtomicFile::Content::State;
+
+AtomicFile::Content damaged(std::string why, const struct stat& info) {
+  return {State::Damaged, "", std::move(why), {info.st_dev, info.st_ino}};
+}
+AtomicFile::Content unreadable(int error) { return {State::Unreadable, "", g_strerror(error), {}}; }
+
+// Looks at what the path leads to; a link that leads round in a loop is
+// looked at as the link it is, and found to be no store.
+int lookAt(const std::string& path, struct stat& info) {
+  if (::stat(path.c_str(), &info) == 0) return 0;
+  if (errno != ELOOP) return errno;
+  return ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
+}
 
 AtomicFile::Content readOpen(const std::string& path, int fd) {
   // It may have been swapped for something else since it was looked at.
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return unusable(g_strerror(errno));
-  if (auto why = unusableFile(path, info); !why.empty()) return unusable(why);
+  if (::fstat(fd, &info) != 0) return unreadable(errno);
+  if (auto why = unusableFile(path, info); !why.empty()) return damaged(why, info);
   std::string text;
   char chunk[16384];
   // One byte over the bound tells a file that has grown since.
   while (text.size() <= AtomicFile::kMaxSize) {
     const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, AtomicFile::kMaxSize + 1 - text.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unusable(g_strerror(errno));
-    if (n == 0) return {std::move(text), ""};
+    if (n < 0) return unreadable(errno);
+    if (n == 0) return {State::Read, std::move(text), "", {info.st_dev, info.st_ino}};
     text.append(chunk, static_cast<std::size_t>(n));
   }
-  return unusable("too large: more than the " + std::to_string(AtomicFile::kMaxSize) +
-                  " bytes a store may hold");
+  return damaged(
+      "too large: more than the " + std::to_string(AtomicFile::kMaxSize) + " bytes a store may hold", info);
 }
 
 StoreWrite writeFailure(const std::string& path, const char* what, int error) {
@@ -94,16 +107,16 @@ StoreWrite writeFailure(const std::string& path, const char* what, int error) {
 AtomicFile::Content AtomicFile::read() const {
   // Looked at before it is opened: opening a device may act on it.
   struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) {
+  if (const int error = lookAt(path_, info); error != 0) {
     // No store yet, or no folder for one: nothing there to be wrong.
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    return unusable(g_strerror(errno));
+    if (error == ENOENT || error == ENOTDIR) return {};
+    return unreadable(error);
   }
-  if (auto why = unusableFile(path_, info); !why.empty()) return unusable(why);
+  if (auto why = unusableFile(path_, info); !why.empty()) return damaged(why, info);
   // Never waits: should it have become a FIFO meanwhile, the open returns at
   // once and the second look refuses it.
   const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Content{} : unusable(g_strerror(errno));
+  if (fd < 0) return errno == ENOENT ? Content{} : unreadable(errno);
   Content content = readOpen(path_, fd);
   ::close(fd);
   return content;
@@ -173,21 +186,44 @@ void AtomicFile::removeStaleTemporaries() const {
   g_dir_close(dir);
 }
 
-std::optional<std::string> AtomicFile::setAside(std::string& whyNot) const {
+namespace {
+
+bool leadsTo(const std::string& path, const AtomicFile::Identity& file) {
+  struct stat info {};
+  return lookAt(path, info) == 0 && AtomicFile::Identity{info.st_dev, info.st_ino} == file;
+}
+
+// Never in place of what is at `to`, be it a link to nothing: EEXIST when
+// something is. Where the file system cannot promise that, a look first is
+// the best there is.
+int moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat taken {};
+  if (::lstat(to.c_str(), &taken) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+AtomicFile::Aside AtomicFile::setAside(const Identity& read) const {
+  if (!leadsTo(path_, read)) return {"", true, ""};
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string target = path_ + ".damaged-" + stamp;
-  // Never overwrite an earlier damaged copy, be it a link to nothing.
-  struct stat taken {};
-  for (int i = 1; ::lstat(target.c_str(), &taken) == 0; ++i) {
-    target = path_ + ".damaged-" + stamp + "-" + std::to_string(i);
+  const std::string base = path_ + ".damaged-" + stamp;
+  std::string target = base;
+  int error = 0;
+  for (int i = 1; (error = moveWithoutReplacing(path_, target)) == EEXIST && i < 1000; ++i) {
+    target = base + "-" + std::to_string(i);
   }
-  if (::rename(path_.c_str(), target.c_str()) == 0) return target;
-  whyNot = g_strerror(errno);
-  return std::nullopt;
+  if (error) return {"", false, g_strerror(error)};
+  // Another process may have put its store at the path between the look and
+  // the move: that one goes back, unless yet another has been put there.
+  if (!leadsTo(target, read) && moveWithoutReplacing(target, path_) == 0) return {"", true, ""};
+  return {target, false, ""};
 }
 
 }  // namespace pwk::gtk

@@ -29,13 +29,8 @@ DesktopPlatform::DesktopPlatform(GtkApplication* app)
   p.global = global_;
   p.log = std::make_shared<GlibLog>();
   p.bundle = bundle_;
-  // What a person is left with when a store's file cannot be used and a
-  // fresh one takes its place.
-  p.keychain =
-      std::make_shared<FileKeychain>(FileKeychain::defaultPath(), p.log,
-                                     "this device gets a new device id and QQ sharing asks to sign in again");
-  p.defaults = std::make_shared<FileUserDefaults>(FileUserDefaults::defaultPath(), p.log,
-                                                  "QQ sharing asks to sign in again");
+  p.keychain = std::make_shared<FileKeychain>(FileKeychain::defaultPath(), p.log);
+  p.defaults = std::make_shared<FileUserDefaults>(FileUserDefaults::defaultPath(), p.log);
   std::weak_ptr<StackWindow> weakWindow = window_;
   p.device = std::make_shared<DesktopDevice>([weakWindow] {
     auto window = weakWindow.lock();

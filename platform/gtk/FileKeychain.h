@@ -14,12 +14,12 @@ class FileKeychain : public Keychain {
  public:
   // The default place: $XDG_DATA_HOME/pellowick/keychain.json.
   static std::string defaultPath();
-  // Damaged files are told to the log with whatALossMeans (see JsonFileStore).
-  FileKeychain(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
-      : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
+  FileKeychain(std::string path, std::shared_ptr<Log> log)
+      : store_(std::move(path), std::move(log), JsonFileStore::Shape::ObjectsOfTexts) {}
 
   std::optional<std::string> passwordForService(const std::string& service,
                                                 const std::string& account) override;
+  void setWhatALossMeans(std::string text) override { store_.setWhatALossMeans(std::move(text)); }
   StoreWrite setPassword(const std::string& password, const std::string& service,
                          const std::string& account) override;
 

@@ -1,5 +1,7 @@
 #include "platform/gtk/FileUserDefaults.h"
 
+#include <cmath>
+
 namespace pwk::gtk {
 
 std::string FileUserDefaults::defaultPath() { return userConfigFolder() + "/pellowick/defaults.json"; }
@@ -25,6 +27,8 @@ StoreWrite FileUserDefaults::setString(const std::string& key, const std::string
 }
 
 StoreWrite FileUserDefaults::setDouble(const std::string& key, double value) {
+  // JSON has no such number: written, it would read back as no store of ours.
+  if (!std::isfinite(value)) return StoreWrite::failed(store_.path() + ": no finite number to keep");
   return store_.update([&](nlohmann::json& values) { values[key] = value; });
 }
 

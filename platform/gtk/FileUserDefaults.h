@@ -15,9 +15,8 @@ class FileUserDefaults : public UserDefaults {
  public:
   // The default place: $XDG_CONFIG_HOME/pellowick/defaults.json.
   static std::string defaultPath();
-  // Damaged files are told to the log with whatALossMeans (see JsonFileStore).
-  FileUserDefaults(std::string path, std::shared_ptr<Log> log, std::string whatALossMeans)
-      : store_(std::move(path), std::move(log), std::move(whatALossMeans)) {}
+  FileUserDefaults(std::string path, std::shared_ptr<Log> log)
+      : store_(std::move(path), std::move(log), JsonFileStore::Shape::TextsOrNumbers) {}
 
   bool hasObjectForKey(const std::string& key) override;
   std::optional<std::string> stringForKey(const std::string& key) override;
@@ -26,6 +25,7 @@ class FileUserDefaults : public UserDefaults {
   StoreWrite setDouble(const std::string& key, double value) override;
   StoreWrite removeObjectForKey(const std::string& key) override;
   void synchronize() override {}
+  void setWhatALossMeans(std::string text) override { store_.setWhatALossMeans(std::move(text)); }
 
  private:
   JsonFileStore store_;

@@ -22,6 +22,8 @@ namespace {
 constexpr double kNow = 1.7e9;
 const QQSessionStore::Session kOld{"OLDTOKEN", "OLDOPENID", kNow + 1000};
 const QQSessionStore::Session kNew{"NEWTOKEN", "NEWOPENID", kNow + 2000};
+// Valid JSON nested far deeper than any stack could follow: 200 KB.
+const std::string kDeepFile = "{\"pad\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
 
 class QQSessionFiles : public testing::Test {
  protected:
@@ -44,12 +46,21 @@ class QQSessionFiles : public testing::Test {
   }
   std::string keychainPath() const { return root_ + "/data/keychain.json"; }
   std::string defaultsPath() const { return root_ + "/config/defaults.json"; }
+  // Files as the app never writes them.
+  void writeFiles(const std::string& keychain, const std::string& defaults) const {
+    for (const auto& [path, text] :
+         {std::pair{keychainPath(), keychain}, std::pair{defaultsPath(), defaults}}) {
+      gtk::GCharPtr folder(g_path_get_dirname(path.c_str()));
+      g_mkdir_with_parents(folder.get(), 0700);
+      ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr));
+    }
+  }
 
   static bool save(const std::string& keychainPath, const std::string& defaultsPath,
                    const QQSessionStore::Session& s) {
     auto log = std::make_shared<test::RecordingLog>();
-    gtk::FileKeychain keychain(keychainPath, log, "");
-    gtk::FileUserDefaults defaults(defaultsPath, log, "");
+    gtk::FileKeychain keychain(keychainPath, log);
+    gtk::FileUserDefaults defaults(defaultsPath, log);
     return static_cast<bool>(
         QQSessionStore(keychain, defaults).save(s.accessToken, s.openId, s.expirationDate));
   }
@@ -83,8 +94,8 @@ class QQSessionFiles : public testing::Test {
       if (!nlohmann::json::parse(text, nullptr, false).is_object()) return "torn";
     }
     auto log = std::make_shared<test::RecordingLog>();
-    gtk::FileKeychain keychain(keychainPath(), log, "");
-    gtk::FileUserDefaults defaults(defaultsPath(), log, "");
+    gtk::FileKeychain keychain(keychainPath(), log);
+    gtk::FileUserDefaults defaults(defaultsPath(), log);
     const auto got = QQSessionStore(keychain, defaults).load(kNow);
     if (got.state != QQSessionStore::State::Whole) return "none";
     auto same = [&](const QQSessionStore::Session& s) {
@@ -132,8 +143,9 @@ TEST_F(QQSessionFiles, AKillBeforeOrAfterAnyRenameLeavesAWholeSessionOrNone) {
 
 // What the files may hold that the app never writes: a part of another JSON
 // type, or a part missing. Only a session whose parts are all there and of
-// their types loads; an expiry out of JSON's range makes the defaults no JSON
-// at all, and the file is set aside.
+// their types loads. A file that holds what no store of its kind holds (a
+// token that is no text, an expiry that is null, an expiry out of JSON's
+// range, nesting) is set aside.
 TEST_F(QQSessionFiles, ASessionLoadsOnlyWithEveryPartThereAndOfItsType) {
   auto keychainWith = [](const std::string& token) {
     return R"({"com.pellowick.pellowick":{"QQSessionTag":"T","QQToken":)" + token + "}}";
@@ -150,45 +162,56 @@ TEST_F(QQSessionFiles, ASessionLoadsOnlyWithEveryPartThereAndOfItsType) {
     const char* what;
     std::string keychain, defaults;
     State state;
-    bool defaultsSetAside;
+    std::string setAside;  // the file set aside, if one is
   };
   const Case cases[] = {
-      {"every part", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", later), State::Whole, false},
+      {"every part", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", later), State::Whole, ""},
       {"a token that is a number", keychainWith("5"), defaultsWith(R"("OID")", later), State::NotWhole,
-       false},
+       keychainPath()},
       {"an open id that is a number", keychainWith(R"("TOKEN")"), defaultsWith("5", later), State::NotWhole,
-       false},
-      {"no open id", keychainWith(R"("TOKEN")"), defaultsWith("", later), State::NotWhole, false},
+       ""},
+      {"no open id", keychainWith(R"("TOKEN")"), defaultsWith("", later), State::NotWhole, ""},
       {"an expiry that is text", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", R"("tomorrow")"),
-       State::NotWhole, false},
-      {"an expiry that is null", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", "null"),
-       State::NotWhole, false},
-      {"no expiry", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", ""), State::Absent, false},
+       State::NotWhole, ""},
+      {"an expiry that is null", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", "null"), State::Absent,
+       defaultsPath()},
+      {"no expiry", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", ""), State::Absent, ""},
       {"an expiry out of range", keychainWith(R"("TOKEN")"), defaultsWith(R"("OID")", "1e400"), State::Absent,
-       true},
+       defaultsPath()},
+      {"defaults nested 100,000 deep", keychainWith(R"("TOKEN")"), kDeepFile, State::Absent, defaultsPath()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear();
-    for (const auto& [path, text] :
-         {std::pair{keychainPath(), c.keychain}, std::pair{defaultsPath(), c.defaults}}) {
-      gtk::GCharPtr folder(g_path_get_dirname(path.c_str()));
-      g_mkdir_with_parents(folder.get(), 0700);
-      ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr));
-    }
+    writeFiles(c.keychain, c.defaults);
+    ASSERT_FALSE(HasFatalFailure());
     auto log = std::make_shared<test::RecordingLog>();
-    gtk::FileKeychain keychain(keychainPath(), log, "");
-    gtk::FileUserDefaults defaults(defaultsPath(), log, "");
+    gtk::FileKeychain keychain(keychainPath(), log);
+    gtk::FileUserDefaults defaults(defaultsPath(), log);
     const auto loaded = QQSessionStore(keychain, defaults).load(kNow);
     EXPECT_EQ(loaded.state, c.state);
     if (c.state == State::Whole) {
       EXPECT_EQ(loaded.session.accessToken, "TOKEN");
       EXPECT_EQ(loaded.session.openId, "OID");
     }
-    EXPECT_EQ(log->lines.size(), c.defaultsSetAside ? 1u : 0u);
-    for (const auto& line : log->lines)
-      EXPECT_EQ(line.rfind(defaultsPath() + " set aside as ", 0), 0u) << line;
+    EXPECT_EQ(log->lines.size(), c.setAside.empty() ? 0u : 1u);
+    for (const auto& line : log->lines) EXPECT_EQ(line.rfind(c.setAside + " set aside as ", 0), 0u) << line;
   }
+}
+
+// A sign-in writes the keychain and the defaults: over files nested far deeper
+// than any stack could follow, it sets them aside and saves the session whole.
+TEST_F(QQSessionFiles, ASignInIsSavedOverFilesNestedDeep) {
+  writeFiles(kDeepFile, kDeepFile);
+  ASSERT_FALSE(HasFatalFailure());
+  auto log = std::make_shared<test::RecordingLog>();
+  gtk::FileKeychain keychain(keychainPath(), log);
+  gtk::FileUserDefaults defaults(defaultsPath(), log);
+  EXPECT_TRUE(QQSessionStore(keychain, defaults).save(kNew.accessToken, kNew.openId, kNew.expirationDate));
+  EXPECT_EQ(loaded(), "new");
+  ASSERT_EQ(log->lines.size(), 2u);
+  EXPECT_EQ(log->lines[0].rfind(keychainPath() + " set aside as ", 0), 0u) << log->lines[0];
+  EXPECT_EQ(log->lines[1].rfind(defaultsPath() + " set aside as ", 0), 0u) << log->lines[1];
 }
 
 }  // namespace

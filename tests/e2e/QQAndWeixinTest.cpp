@@ -159,6 +159,39 @@ TEST_F(QQAndWeixin, AnApprovedQQLoginHandsTheSessionAndProfileToThePage) {
   EXPECT_TRUE(statusSeen.count("登录成功"));
 }
 
+// The sign-in saves its session over a defaults file nested far deeper than any
+// stack could follow: the file is set aside and the sign-in ends as usual.
+TEST_F(QQAndWeixin, AnApprovedQQLoginSavesOverADefaultsFileNestedDeep) {
+  const std::string folder = home.root() + "/config/pellowick";
+  const std::string defaults = folder + "/defaults.json";
+  ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0700), 0);
+  const std::string deep = "{\"pad\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  ASSERT_TRUE(g_file_set_contents(defaults.c_str(), deep.c_str(), -1, nullptr));
+
+  app->tap("#login");
+  waitForQQScreen();
+  press(qq().screen(), GDK_KEY_Return);  // approve
+  ASSERT_TRUE(watchStatus([&] { return pageCalls().size() == 1; })) << "appqqapplogin was not called";
+  auto contentOf = [](const std::string& path) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return std::string();
+    std::string content(text);
+    g_free(text);
+    return content;
+  };
+  const json session = json::parse(contentOf(defaults), nullptr, false);
+  EXPECT_TRUE(session.is_object() && session.value("QQOpenID", "") == qq().openId) << "the session is saved";
+  std::vector<std::string> copies;
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  ASSERT_TRUE(dir);
+  while (const char* name = g_dir_read_name(dir)) {
+    if (std::string(name).rfind("defaults.json.damaged-", 0) == 0)
+      copies.push_back(contentOf(folder + "/" + name));
+  }
+  g_dir_close(dir);
+  EXPECT_EQ(copies, std::vector<std::string>{deep}) << "the file is kept aside as it was";
+}
+
 TEST_F(QQAndWeixin, AProfileThatNeverComesLeavesTheWaitingTextForTenSeconds) {
   qq().profileNeverAnswers = true;
   app->tap("#login");

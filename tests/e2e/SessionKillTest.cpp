@@ -113,9 +113,9 @@ class SessionKill : public testing::Test {
     platform.log = std::make_shared<test::RecordingLog>();
     platform.clock = std::make_shared<gtk::GlibClock>();
     platform.device = std::make_shared<gtk::DesktopDevice>([] { return Rect{0, 0, 375, 667}; });
-    platform.keychain = std::make_shared<gtk::FileKeychain>(dataFolder + "/keychain.json", platform.log, "");
+    platform.keychain = std::make_shared<gtk::FileKeychain>(dataFolder + "/keychain.json", platform.log);
     platform.defaults =
-        std::make_shared<gtk::FileUserDefaults>(configFolder + "/defaults.json", platform.log, "");
+        std::make_shared<gtk::FileUserDefaults>(configFolder + "/defaults.json", platform.log);
     auto service = std::make_shared<RestoringService>();
     platform.qqLogin = service;
     Process process(std::move(platform));

@@ -1,6 +1,7 @@
-// The built pellowick started on a keychain file that is no small regular file,
-// or on a data folder that cannot be written: it starts, its page gets a device
-// id, it keeps to a bounded memory, and its log says what became of the file.
+// The built pellowick started on a keychain file that is no store of ours, one
+// that cannot be read, or on a data folder that cannot be written: it starts,
+// its page gets a device id, it keeps to a bounded memory, and its log says
+// what became of the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "tests/desktop/ProcessMemory.h"
@@ -99,10 +101,10 @@ class StoreFiles : public testing::Test {
 };
 
 std::string keychainHolding(const std::string& id, std::size_t padding = 0) {
-  return R"({"com.pellowick.pellowick":{"user":")" + id + R"("},"pad":")" + std::string(padding, 'x') + "\"}";
+  return R"({"com.pellowick.pellowick":{"user":")" + id + R"(","pad":")" + std::string(padding, 'x') + "\"}}";
 }
 
-TEST_F(StoreFiles, AKeychainThatIsNoSmallRegularFileIsSetAsideAndTheAppStartsAsUsual) {
+TEST_F(StoreFiles, AKeychainThatIsNoStoreOfOursIsSetAsideAndTheAppStartsAsUsual) {
   const std::string id = "0F0E0D0C-0B0A-0908-0706-050403020100";
   struct Kind {
     const char* what;
@@ -118,6 +120,14 @@ TEST_F(StoreFiles, AKeychainThatIsNoSmallRegularFileIsSetAsideAndTheAppStartsAsU
        "a folder, not a regular file"},
       {"a valid keychain of 60 MB",
        [&](const std::string& p) { std::ofstream(p) << keychainHolding(id, 60 << 20); }, "too large"},
+      {"a keychain nested 100,000 deep",
+       [](const std::string& p) {
+         std::ofstream(p) << "{\"pad\":" << std::string(100000, '[') << std::string(100000, ']') << "}";
+       },
+       "an array where an object of texts belongs, under the key \"pad\""},
+      {"a device id that is a number",
+       [](const std::string& p) { std::ofstream(p) << R"({"com.pellowick.pellowick":{"user":12345}})"; },
+       "a number where a text belongs, under the key \"com.pellowick.pellowick\" / \"user\""},
       {"a link to a regular file",
        [&](const std::string& p) {
          std::ofstream(p + ".real") << keychainHolding(id);
@@ -154,11 +164,47 @@ TEST_F(StoreFiles, AKeychainThatIsNoSmallRegularFileIsSetAsideAndTheAppStartsAsU
   }
 }
 
+// Root reads and writes files that are not its own all the same: there the app
+// runs without that power, as an ordinary user's app does.
+std::vector<std::string> asOrdinaryUser() {
+  if (::geteuid() != 0) return {};
+  return {"setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+}
+
+// A keychain left by another user may be a good one: the app runs on an id of
+// its own for the run, and the file is neither moved nor written over.
+TEST_F(StoreFiles, AKeychainThatCannotBeReadIsLeftAsItIs) {
+  const std::string id = "0F0E0D0C-0B0A-0908-0706-050403020100";
+  ScratchHome home;
+  const std::string folder = home.dataHome() + "/pellowick";
+  const std::string keychain = folder + "/keychain.json";
+  ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0700), 0);
+  std::ofstream(keychain) << keychainHolding(id);
+  ASSERT_EQ(::chmod(keychain.c_str(), 0), 0);
+
+  const Run run = start(home, asOrdinaryUser());
+  EXPECT_EQ(run.failed, "");
+  EXPECT_EQ(run.homeId.size(), 36u);
+  EXPECT_NE(run.homeId, id);
+  EXPECT_EQ(run.pageId, run.homeId);
+  EXPECT_NE(
+      run.log.find(keychain + " cannot be read now (Permission denied): left as it is, and not written in "
+                              "this run"),
+      std::string::npos)
+      << run.log;
+  std::ifstream file(keychain);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), keychainHolding(id));
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  ASSERT_TRUE(dir);
+  std::vector<std::string> names;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (std::string(name).rfind("keychain.json", 0) == 0) names.push_back(name);
+  }
+  g_dir_close(dir);
+  EXPECT_EQ(names, std::vector<std::string>{"keychain.json"}) << "nothing set aside";
+}
+
 TEST_F(StoreFiles, ADataFolderThatCannotBeWrittenIsToldAndTheIdHoldsForTheRun) {
-  // Root writes into a read-only folder all the same: there the app runs
-  // without that power, as an ordinary user's app does.
-  std::vector<std::string> asOrdinaryUser;
-  if (::geteuid() == 0) asOrdinaryUser = {"setpriv", "--bounding-set=-dac_override"};
   struct Case {
     const char* what;
     std::function<void(const std::string& folder)> make;
@@ -167,7 +213,7 @@ TEST_F(StoreFiles, ADataFolderThatCannotBeWrittenIsToldAndTheIdHoldsForTheRun) {
   };
   const Case cases[] = {
       {"a read-only folder",
-       [](const std::string& f) { ASSERT_EQ(g_mkdir_with_parents(f.c_str(), 0500), 0); }, asOrdinaryUser,
+       [](const std::string& f) { ASSERT_EQ(g_mkdir_with_parents(f.c_str(), 0500), 0); }, asOrdinaryUser(),
        "cannot be written: Permission denied"},
       {"a file where the folder should be",
        [](const std::string& f) {

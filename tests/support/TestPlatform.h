@@ -81,6 +81,8 @@ class TestKeychain : public Keychain {
   bool failWrites = false;
   int reads = 0;
   int writes = 0;
+  void setWhatALossMeans(std::string text) override { whatALossMeans = std::move(text); }
+  std::string whatALossMeans;
   std::shared_ptr<StoreWrites> storeWrites = std::make_shared<StoreWrites>();
 };
 
@@ -101,6 +103,8 @@ class TestUserDefaults : public UserDefaults {
     return StoreWrite::kept();
   }
   void synchronize() override { ++synchronizations; }
+  void setWhatALossMeans(std::string text) override { whatALossMeans = std::move(text); }
+  std::string whatALossMeans;
   std::map<std::string, std::string> strings;
   std::map<std::string, double> doubles;
   int synchronizations = 0;
