@@ -200,6 +200,8 @@ TEST_F(AppShell, AHomePageThatCannotLoadShowsTheErrorPage) {
       {"holds the body", held, server.origin(), "2"},
       {"a port the engine refuses", std::nullopt, "http://127.0.0.1:1", nullptr},
       {"https on a plain-HTTP port", std::nullopt, "https" + server.origin().substr(4), nullptr},
+      // The deadline cuts the home page, never the local page shown for it.
+      {"a deadline no page can meet", reply(200, kHome, "text/html; charset=utf-8"), server.origin(), "1e-9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +216,7 @@ TEST_F(AppShell, AHomePageThatCannotLoadShowsTheErrorPage) {
     EXPECT_NE(shown.find("refresherrorpage"), std::string::npos);
     // The wifi page has the same retry; the error page is the one with its image.
     EXPECT_NE(shown.find("error.svg"), std::string::npos) << shown;
+    EXPECT_EQ(app->js("String(document.images[0].naturalWidth > 0)"), "true") << "the image is in";
   }
 }
 

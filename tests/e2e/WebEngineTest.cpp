@@ -73,6 +73,13 @@ class WebEngine : public testing::Test {
     ASSERT_TRUE(waitFor([&] { return delegate->finished > before; })) << path;
   }
 
+  // A path whose requests are held and never answered.
+  void serveSilently(const std::string& path) {
+    Reply silent;
+    silent.never = true;
+    server.serve(path, silent);
+  }
+
   ScratchHome home;
   test::SoupTestServer server;
   std::unique_ptr<gtk::DesktopPlatform> platform;
@@ -305,6 +312,38 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
   delegate->failures.clear();
   load("/page");
   EXPECT_TRUE(delegate->failures.empty());
+}
+
+// A failure names the address whose load failed, whoever started it, and the
+// engine's blank page is a failure only in place of another address: a page
+// that sends itself to about:blank gets it.
+TEST_F(WebEngine, AFailureNamesTheAddressThatFailedAndABlankPageAskedForLoads) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  serveSilently("/silent");
+  server.serve("/start", reply(200, page("start"), "text/html"));
+  auto failureOf = [&](const std::function<void()>& start) {
+    delegate->failures.clear();
+    start();
+    if (!waitFor([&] { return !delegate->failures.empty(); })) return std::string("no failure");
+    return delegate->failures.front().description;
+  };
+  const std::string silentURL = server.origin() + "/silent";
+  URLRequest silentRequest;
+  silentRequest.url = silentURL;
+  const std::string firstLoad = failureOf([&] { view->loadRequest(silentRequest); });
+  EXPECT_NE(firstLoad.find(silentURL), std::string::npos) << "a new view's first load: " << firstLoad;
+
+  load("/start");
+  const std::string byThePage = failureOf([&] { evaluate(*view, "location.href = '/silent'; ''"); });
+  EXPECT_NE(byThePage.find(silentURL), std::string::npos) << "a load the page started: " << byThePage;
+
+  load("/start");
+  delegate->failures.clear();
+  const int finished = delegate->finished;
+  evaluate(*view, "location.href = 'about:blank'; ''");
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > finished || !delegate->failures.empty(); }));
+  EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
+  EXPECT_EQ(view->mainDocumentURL(), "about:blank");
 }
 
 TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
