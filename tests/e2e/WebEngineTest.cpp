@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "platform/gtk/DesktopPlatform.h"
 #include "platform/gtk/FolderBundle.h"
@@ -28,7 +29,10 @@ class RecordingDelegate : public WebViewDelegate {
     asked.push_back({request.url, type});
     return !refuse || !refuse(request.url);
   }
-  void webViewDidStartLoad(WebView&) override { ++started; }
+  void webViewDidStartLoad(WebView& webView) override {
+    ++started;
+    if (onStart) onStart(webView);
+  }
   void webViewDidFinishLoad(WebView&) override { ++finished; }
   void webViewDidFailLoadWithError(WebView& webView, const Error& error) override {
     failures.push_back(error);
@@ -44,6 +48,7 @@ class RecordingDelegate : public WebViewDelegate {
   std::vector<Asked> asked;
   std::function<bool(const std::string&)> refuse;
   std::function<void(WebView&)> onFailure;
+  std::function<void(WebView&)> onStart;
   int started = 0;
   int finished = 0;
   std::vector<Error> failures;
@@ -344,6 +349,69 @@ TEST_F(WebEngine, AFailureNamesTheAddressThatFailedAndABlankPageAskedForLoads) {
   ASSERT_TRUE(waitFor([&] { return delegate->finished > finished || !delegate->failures.empty(); }));
   EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
   EXPECT_EQ(view->mainDocumentURL(), "about:blank");
+}
+
+// Runs `work` once the load deadline has passed from now.
+void afterLoadDeadline(std::function<void()>& work) {
+  g_timeout_add(
+      static_cast<guint>(gtk::DesktopWebView::loadDeadlineSeconds() * 1000),
+      +[](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      &work);
+}
+
+// The deadline is for the document: a page that committed stays, with no
+// failure, when an image of it never arrives.
+TEST_F(WebEngine, APageWhoseImageNeverArrivesIsNotFailedAtTheDeadline) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  serveSilently("/image.png");
+  server.serve("/page", reply(200, page("page", "<img src='/image.png'>"), "text/html"));
+  URLRequest request;
+  request.url = server.origin() + "/page";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/image.png") && !view->mainDocumentURL().empty(); }));
+  // The deadline passes, and the engine has answered what was asked of it
+  // before: a load stopped then would have been reported.
+  bool passed = false;
+  std::function<void()> pass = [&] { passed = true; };
+  afterLoadDeadline(pass);
+  ASSERT_TRUE(waitFor([&] { return passed; }));
+  evaluate(*view, "''");
+  EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
+  EXPECT_EQ(evaluate(*view, "document.title"), "page");
+  EXPECT_TRUE(webkit_web_view_is_loading(view->engineView())) << "the image is still awaited";
+}
+
+// A load the app asks for just as the deadline stops another is no failure
+// of the stopped one: the page that shows a failure's page does not put it
+// over the page just asked for.
+TEST_F(WebEngine, ALoadAskedAsTheDeadlineStopsAnotherIsShown) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  serveSilently("/silent");
+  server.serve("/page", reply(200, page("page"), "text/html"));
+  delegate->onFailure = [&](WebView& v) {
+    if (delegate->failures.back().code != Error::kCancelled) v.loadHTMLString(page("error"), server.origin());
+  };
+  // Due with the deadline of the load that starts, and set after it: it runs
+  // once the deadline has stopped that load, before the engine reports the stop.
+  std::function<void()> askPage = [&] {
+    URLRequest request;
+    request.url = server.origin() + "/page";
+    view->loadRequest(request);
+  };
+  bool asked = false;
+  delegate->onStart = [&](WebView&) {
+    if (!std::exchange(asked, true)) afterLoadDeadline(askPage);
+  };
+  const int finished = delegate->finished;
+  URLRequest request;
+  request.url = server.origin() + "/silent";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > finished; }));
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/page");
+  EXPECT_EQ(evaluate(*view, "document.title"), "page");
 }
 
 TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
