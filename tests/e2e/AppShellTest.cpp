@@ -199,7 +199,10 @@ TEST_F(AppShell, AHomePageThatCannotLoadShowsTheErrorPage) {
       {"never answers", silent, server.origin(), "2"},
       {"holds the body", held, server.origin(), "2"},
       {"a port the engine refuses", std::nullopt, "http://127.0.0.1:1", nullptr},
-      {"https on a plain-HTTP port", std::nullopt, "https" + server.origin().substr(4), nullptr},
+      // The engine gives the handshake up by itself after ten seconds (the
+      // engine's tests see to that); the app's own deadline, shortened, keeps
+      // the case within reach of a busy machine.
+      {"https on a plain-HTTP port", std::nullopt, "https" + server.origin().substr(4), "2"},
       // The deadline cuts the home page, never the local page shown for it.
       {"a deadline no page can meet", reply(200, kHome, "text/html; charset=utf-8"), server.origin(), "1e-9"},
   };
