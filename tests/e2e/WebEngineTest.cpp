@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -351,16 +352,30 @@ TEST_F(WebEngine, AFailureNamesTheAddressThatFailedAndABlankPageAskedForLoads) {
   EXPECT_EQ(view->mainDocumentURL(), "about:blank");
 }
 
-// Runs `work` once the load deadline has passed from now.
-void afterLoadDeadline(std::function<void()>& work) {
-  g_timeout_add(
-      static_cast<guint>(gtk::DesktopWebView::loadDeadlineSeconds() * 1000),
-      +[](gpointer data) {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      &work);
-}
+// Runs `work` once the load deadline has passed from now, unless it goes
+// first.
+class AfterLoadDeadline {
+ public:
+  explicit AfterLoadDeadline(std::function<void()> work) : work_(std::move(work)) {
+    source_ = g_timeout_add(static_cast<guint>(gtk::DesktopWebView::loadDeadlineSeconds() * 1000),
+                            &AfterLoadDeadline::run, this);
+  }
+  ~AfterLoadDeadline() {
+    if (source_) g_source_remove(source_);
+  }
+  AfterLoadDeadline(const AfterLoadDeadline&) = delete;
+  AfterLoadDeadline& operator=(const AfterLoadDeadline&) = delete;
+
+ private:
+  static gboolean run(gpointer data) {
+    auto* self = static_cast<AfterLoadDeadline*>(data);
+    self->source_ = 0;
+    self->work_();
+    return G_SOURCE_REMOVE;
+  }
+  std::function<void()> work_;
+  guint source_ = 0;
+};
 
 // The deadline is for the document: a page that committed stays, with no
 // failure, when an image of it never arrives.
@@ -375,8 +390,7 @@ TEST_F(WebEngine, APageWhoseImageNeverArrivesIsNotFailedAtTheDeadline) {
   // The deadline passes, and the engine has answered what was asked of it
   // before: a load stopped then would have been reported.
   bool passed = false;
-  std::function<void()> pass = [&] { passed = true; };
-  afterLoadDeadline(pass);
+  AfterLoadDeadline pass([&] { passed = true; });
   ASSERT_TRUE(waitFor([&] { return passed; }));
   evaluate(*view, "''");
   EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
@@ -396,14 +410,14 @@ TEST_F(WebEngine, ALoadAskedAsTheDeadlineStopsAnotherIsShown) {
   };
   // Due with the deadline of the load that starts, and set after it: it runs
   // once the deadline has stopped that load, before the engine reports the stop.
-  std::function<void()> askPage = [&] {
-    URLRequest request;
-    request.url = server.origin() + "/page";
-    view->loadRequest(request);
-  };
-  bool asked = false;
+  std::optional<AfterLoadDeadline> askPage;
   delegate->onStart = [&](WebView&) {
-    if (!std::exchange(asked, true)) afterLoadDeadline(askPage);
+    if (askPage) return;
+    askPage.emplace([&] {
+      URLRequest request;
+      request.url = server.origin() + "/page";
+      view->loadRequest(request);
+    });
   };
   const int finished = delegate->finished;
   URLRequest request;
