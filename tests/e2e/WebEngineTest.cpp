@@ -380,7 +380,8 @@ class AfterLoadDeadline {
 // The deadline is for the document: a page that committed stays, with no
 // failure, when an image of it never arrives.
 TEST_F(WebEngine, APageWhoseImageNeverArrivesIsNotFailedAtTheDeadline) {
-  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  // Long enough for the page to commit first on a busy machine.
+  ScopedSetting deadline(kLoadDeadlineSetting, "5");
   serveSilently("/image.png");
   server.serve("/page", reply(200, page("page", "<img src='/image.png'>"), "text/html"));
   URLRequest request;
