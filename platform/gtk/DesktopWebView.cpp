@@ -136,6 +136,11 @@ double DesktopWebView::loadDeadlineSeconds() {
 
 void DesktopWebView::startLoadDeadline() {
   clearLoadDeadline();
+  // A document read from a local file or handed over as a string, as the
+  // bundle's pages are, waits on no server: cut, the page shown for a failure
+  // would itself fail, and leave the window blank.
+  const char* scheme = g_uri_peek_scheme(provisionalURI_.c_str());
+  if (g_strcmp0(scheme, "file") == 0 || g_strcmp0(scheme, "about") == 0) return;
   loadDeadline_ = g_timeout_add(static_cast<guint>(loadDeadlineSeconds() * 1000), onLoadDeadline, this);
 }
 
@@ -156,9 +161,10 @@ gboolean DesktopWebView::onLoadDeadline(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void DesktopWebView::noteLoadAsked() {
+void DesktopWebView::noteLoadAsked(std::string address) {
   loadAsked_ = true;
   stoppedAtDeadline_ = false;
+  decidedURI_ = std::move(address);
 }
 
 gboolean DesktopWebView::onFirstDrawFallback(gpointer data) {
@@ -211,7 +217,7 @@ void DesktopWebView::setBackgroundColor(Color color) {
 // WebKitGTK loads a page by GET only and takes its own cache policy; the app's
 // page loads ask for nothing else.
 void DesktopWebView::loadRequest(const URLRequest& request) {
-  noteLoadAsked();
+  noteLoadAsked(request.url);
   if (mustHold()) return hold([request](DesktopWebView& self) { self.loadRequest(request); });
   GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(request.url.c_str()));
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
@@ -222,12 +228,12 @@ void DesktopWebView::loadRequest(const URLRequest& request) {
 }
 
 void DesktopWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-  noteLoadAsked();
-  if (mustHold()) return hold([html, baseURL](DesktopWebView& self) { self.loadHTMLString(html, baseURL); });
   // Relative references resolve against the base's folder; without the final
   // "/" they would resolve one folder up.
   std::string base = baseURL;
   if (!base.empty() && base.back() != '/') base += '/';
+  noteLoadAsked(base.empty() ? kBlankPage : base);
+  if (mustHold()) return hold([html, baseURL](DesktopWebView& self) { self.loadHTMLString(html, baseURL); });
   webkit_web_view_load_html(view_.get(), html.c_str(), base.empty() ? nullptr : base.c_str());
 }
 
@@ -269,7 +275,7 @@ void DesktopWebView::onScriptFinished(GObject* source, GAsyncResult* result, gpo
 }
 
 void DesktopWebView::reload() {
-  noteLoadAsked();
+  noteLoadAsked(committedURI_);
   if (mustHold()) return hold([](DesktopWebView& self) { self.reload(); });
   webkit_web_view_reload(view_.get());
 }
@@ -368,6 +374,7 @@ gboolean DesktopWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       if (self->decideNavigation(action)) {
+        self->decidedURI_ = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -396,9 +403,9 @@ void DesktopWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoint
   auto* self = static_cast<DesktopWebView*>(data);
   auto keep = self->shared_from_this();
   auto d = self->delegate();
-  if (event == WEBKIT_LOAD_STARTED) {
-    const gchar* uri = webkit_web_view_get_uri(self->view_.get());
-    self->provisionalURI_ = uri ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    self->takeDecidedURI();
+    if (event == WEBKIT_LOAD_REDIRECTED) return;
     self->blankInPlace_ = false;
     self->stoppedAtDeadline_ = false;
     self->startLoadDeadline();
@@ -441,6 +448,18 @@ gboolean DesktopWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
   const gboolean handled = self->delegate() ? TRUE : FALSE;
   self->reportFailure(failure);
   return handled;
+}
+
+// The engine's own address for a load that has only started is still the
+// last page's when the page started the load, and empty for a new view's
+// first load: the address is the one decided on or asked for.
+void DesktopWebView::takeDecidedURI() {
+  if (decidedURI_.empty()) {
+    const gchar* uri = webkit_web_view_get_uri(view_.get());
+    provisionalURI_ = uri ? uri : "";
+  } else {
+    provisionalURI_ = std::exchange(decidedURI_, {});
+  }
 }
 
 void DesktopWebView::reportFailure(const Error& failure) {

@@ -59,9 +59,11 @@ class DesktopWebView : public WebView, public WidgetBacked {
   // Lets the engine view be mapped, from now on, with its page.
   void drawEngineView();
   static gboolean onFirstDrawFallback(gpointer);
-  // Any load asked through this web view: what replaces a load stopped for
-  // its deadline is no failure of it.
-  void noteLoadAsked();
+  // Any load asked through this web view, of the address given: what
+  // replaces a load stopped for its deadline is no failure of it.
+  void noteLoadAsked(std::string address);
+  // The address of the load that starts or is redirected now.
+  void takeDecidedURI();
   void startLoadDeadline();
   void clearLoadDeadline();
   static gboolean onLoadDeadline(gpointer);
@@ -103,6 +105,9 @@ class DesktopWebView : public WebView, public WidgetBacked {
   bool stoppedAtDeadline_ = false;
   // The address the load under way goes to, until it commits.
   std::string provisionalURI_;
+  // The address of the navigation last allowed or asked for by the app, until
+  // its load starts.
+  std::string decidedURI_;
   // The engine committed a blank page of its own in place of that address
   // (one on a port it refuses): a failure, reported when that page finishes.
   bool blankInPlace_ = false;

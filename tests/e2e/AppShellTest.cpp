@@ -178,44 +178,72 @@ TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
   EXPECT_EQ(app->window().pageCount(), 1u);
 }
 
+struct UnloadableHome {
+  const char* name;
+  enum Service { Refuses, Silent, HoldsTheBody, Answers, EngineRefusedPort, HttpsOnPlainPort } service;
+  const char* deadline;  // seconds; nullptr: the app's own
+};
+
+void PrintTo(const UnloadableHome& c, std::ostream* os) { *os << c.name; }
+
+// One app launch a case, each a test of its own: on a busy machine a launch
+// alone may take a good part of a test's time.
+class AHomePageThatCannotLoad : public AppShell, public testing::WithParamInterface<UnloadableHome> {};
+
 // A home page that cannot load, whatever the reason, leaves the local error
-// page with its retry in the window, never a blank one: a service that
-// refuses, one that never answers, one that sends its headers and holds the
-// body, an address on a port the engine refuses, and https asked of a
-// plain-HTTP port.
-TEST_F(AppShell, AHomePageThatCannotLoadShowsTheErrorPage) {
-  Reply silent;
-  silent.never = true;
-  Reply held = reply(200, kHome, "text/html; charset=utf-8");
-  held.held = true;
-  struct Case {
-    const char* name;
-    std::optional<Reply> home;
-    std::string origin;
-    const char* deadline;  // seconds; nullptr: the app's own
-  };
-  const Case cases[] = {
-      {"refused", std::nullopt, "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()), nullptr},
-      {"never answers", silent, server.origin(), "2"},
-      {"holds the body", held, server.origin(), "2"},
-      {"a port the engine refuses", std::nullopt, "http://127.0.0.1:1", nullptr},
-      {"https on a plain-HTTP port", std::nullopt, "https" + server.origin().substr(4), nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedSetting deadline(kLoadDeadlineSetting, c.deadline);
-    if (c.home) server.serve("/home/", *c.home);
-    app.reset();
-    const gint64 start = g_get_monotonic_time();
-    launch("online", std::nullopt, c.origin);
-    ASSERT_TRUE(app->waitForDocument(bundleURL()));
-    std::printf("%s: the error page after %.1f s\n", c.name, (g_get_monotonic_time() - start) / 1e6);
-    const std::string shown = app->js("document.documentElement.outerHTML");
-    EXPECT_NE(shown.find("refresherrorpage"), std::string::npos);
-    // The wifi page has the same retry; the error page is the one with its image.
-    EXPECT_NE(shown.find("error.svg"), std::string::npos) << shown;
+// page with its retry, whole, in the window, never a blank one.
+TEST_P(AHomePageThatCannotLoad, ShowsTheErrorPage) {
+  const auto& c = GetParam();
+  ScopedSetting deadline(kLoadDeadlineSetting, c.deadline);
+  std::string origin = server.origin();
+  Reply home = reply(200, kHome, "text/html; charset=utf-8");
+  switch (c.service) {
+    case UnloadableHome::Refuses:
+      origin = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+      break;
+    case UnloadableHome::Silent:
+      home.never = true;
+      break;
+    case UnloadableHome::HoldsTheBody:
+      home.held = true;
+      break;
+    case UnloadableHome::Answers:
+      break;
+    case UnloadableHome::EngineRefusedPort:
+      origin = "http://127.0.0.1:1";
+      break;
+    case UnloadableHome::HttpsOnPlainPort:
+      origin = "https" + origin.substr(4);
+      break;
   }
+  server.serve("/home/", home);
+  const gint64 start = g_get_monotonic_time();
+  launch("online", std::nullopt, origin);
+  ASSERT_TRUE(app->waitForDocument(bundleURL()));
+  std::printf("%s: the error page after %.1f s\n", c.name, (g_get_monotonic_time() - start) / 1e6);
+  std::fflush(stdout);
+  const std::string shown = app->js("document.documentElement.outerHTML");
+  EXPECT_NE(shown.find("refresherrorpage"), std::string::npos);
+  // The wifi page has the same retry; the error page is the one with its image.
+  EXPECT_NE(shown.find("error.svg"), std::string::npos) << shown;
+  EXPECT_EQ(app->js("String(document.images[0].naturalWidth > 0)"), "true") << "the image is in";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AHomePageThatCannotLoad,
+    testing::Values(UnloadableHome{"refused", UnloadableHome::Refuses, nullptr},
+                    UnloadableHome{"never_answers", UnloadableHome::Silent, "2"},
+                    UnloadableHome{"holds_the_body", UnloadableHome::HoldsTheBody, "2"},
+                    UnloadableHome{"a_port_the_engine_refuses", UnloadableHome::EngineRefusedPort, nullptr},
+                    // The engine gives the handshake up by itself after ten
+                    // seconds (the engine's tests see to that); the app's own
+                    // deadline, shortened, keeps the case within reach of a
+                    // busy machine.
+                    UnloadableHome{"https_on_a_plain_HTTP_port", UnloadableHome::HttpsOnPlainPort, "2"},
+                    // The deadline cuts the home page, never the local page
+                    // shown for it.
+                    UnloadableHome{"a_deadline_no_page_can_meet", UnloadableHome::Answers, "1e-9"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A pushed page whose service never answers, or sends its headers and holds
 // the body, shows the error page under its bar, and its back button still

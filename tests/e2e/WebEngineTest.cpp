@@ -5,7 +5,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/gtk/DesktopPlatform.h"
 #include "platform/gtk/FolderBundle.h"
@@ -28,7 +30,10 @@ class RecordingDelegate : public WebViewDelegate {
     asked.push_back({request.url, type});
     return !refuse || !refuse(request.url);
   }
-  void webViewDidStartLoad(WebView&) override { ++started; }
+  void webViewDidStartLoad(WebView& webView) override {
+    ++started;
+    if (onStart) onStart(webView);
+  }
   void webViewDidFinishLoad(WebView&) override { ++finished; }
   void webViewDidFailLoadWithError(WebView& webView, const Error& error) override {
     failures.push_back(error);
@@ -44,6 +49,7 @@ class RecordingDelegate : public WebViewDelegate {
   std::vector<Asked> asked;
   std::function<bool(const std::string&)> refuse;
   std::function<void(WebView&)> onFailure;
+  std::function<void(WebView&)> onStart;
   int started = 0;
   int finished = 0;
   std::vector<Error> failures;
@@ -71,6 +77,13 @@ class WebEngine : public testing::Test {
     request.url = server.origin() + path;
     view->loadRequest(request);
     ASSERT_TRUE(waitFor([&] { return delegate->finished > before; })) << path;
+  }
+
+  // A path whose requests are held and never answered.
+  void serveSilently(const std::string& path) {
+    Reply silent;
+    silent.never = true;
+    server.serve(path, silent);
   }
 
   ScratchHome home;
@@ -305,6 +318,115 @@ TEST_F(WebEngine, FailuresCarryThePlatformCodesAndNoFinish) {
   delegate->failures.clear();
   load("/page");
   EXPECT_TRUE(delegate->failures.empty());
+}
+
+// A failure names the address whose load failed, whoever started it, and the
+// engine's blank page is a failure only in place of another address: a page
+// that sends itself to about:blank gets it.
+TEST_F(WebEngine, AFailureNamesTheAddressThatFailedAndABlankPageAskedForLoads) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  serveSilently("/silent");
+  server.serve("/start", reply(200, page("start"), "text/html"));
+  auto failureOf = [&](const std::function<void()>& start) {
+    delegate->failures.clear();
+    start();
+    if (!waitFor([&] { return !delegate->failures.empty(); })) return std::string("no failure");
+    return delegate->failures.front().description;
+  };
+  const std::string silentURL = server.origin() + "/silent";
+  URLRequest silentRequest;
+  silentRequest.url = silentURL;
+  const std::string firstLoad = failureOf([&] { view->loadRequest(silentRequest); });
+  EXPECT_NE(firstLoad.find(silentURL), std::string::npos) << "a new view's first load: " << firstLoad;
+
+  load("/start");
+  const std::string byThePage = failureOf([&] { evaluate(*view, "location.href = '/silent'; ''"); });
+  EXPECT_NE(byThePage.find(silentURL), std::string::npos) << "a load the page started: " << byThePage;
+
+  load("/start");
+  delegate->failures.clear();
+  const int finished = delegate->finished;
+  evaluate(*view, "location.href = 'about:blank'; ''");
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > finished || !delegate->failures.empty(); }));
+  EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
+  EXPECT_EQ(view->mainDocumentURL(), "about:blank");
+}
+
+// Runs `work` once the load deadline has passed from now, unless it goes
+// first.
+class AfterLoadDeadline {
+ public:
+  explicit AfterLoadDeadline(std::function<void()> work) : work_(std::move(work)) {
+    source_ = g_timeout_add(static_cast<guint>(gtk::DesktopWebView::loadDeadlineSeconds() * 1000),
+                            &AfterLoadDeadline::run, this);
+  }
+  ~AfterLoadDeadline() {
+    if (source_) g_source_remove(source_);
+  }
+  AfterLoadDeadline(const AfterLoadDeadline&) = delete;
+  AfterLoadDeadline& operator=(const AfterLoadDeadline&) = delete;
+
+ private:
+  static gboolean run(gpointer data) {
+    auto* self = static_cast<AfterLoadDeadline*>(data);
+    self->source_ = 0;
+    self->work_();
+    return G_SOURCE_REMOVE;
+  }
+  std::function<void()> work_;
+  guint source_ = 0;
+};
+
+// The deadline is for the document: a page that committed stays, with no
+// failure, when an image of it never arrives.
+TEST_F(WebEngine, APageWhoseImageNeverArrivesIsNotFailedAtTheDeadline) {
+  // Long enough for the page to commit first on a busy machine.
+  ScopedSetting deadline(kLoadDeadlineSetting, "5");
+  serveSilently("/image.png");
+  server.serve("/page", reply(200, page("page", "<img src='/image.png'>"), "text/html"));
+  URLRequest request;
+  request.url = server.origin() + "/page";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return requested(server, "/image.png") && !view->mainDocumentURL().empty(); }));
+  // The deadline passes, and the engine has answered what was asked of it
+  // before: a load stopped then would have been reported.
+  bool passed = false;
+  AfterLoadDeadline pass([&] { passed = true; });
+  ASSERT_TRUE(waitFor([&] { return passed; }));
+  evaluate(*view, "''");
+  EXPECT_TRUE(delegate->failures.empty()) << delegate->failures.front().description;
+  EXPECT_EQ(evaluate(*view, "document.title"), "page");
+  EXPECT_TRUE(webkit_web_view_is_loading(view->engineView())) << "the image is still awaited";
+}
+
+// A load the app asks for just as the deadline stops another is no failure
+// of the stopped one: the page that shows a failure's page does not put it
+// over the page just asked for.
+TEST_F(WebEngine, ALoadAskedAsTheDeadlineStopsAnotherIsShown) {
+  ScopedSetting deadline(kLoadDeadlineSetting, "1");
+  serveSilently("/silent");
+  server.serve("/page", reply(200, page("page"), "text/html"));
+  delegate->onFailure = [&](WebView& v) {
+    if (delegate->failures.back().code != Error::kCancelled) v.loadHTMLString(page("error"), server.origin());
+  };
+  // Due with the deadline of the load that starts, and set after it: it runs
+  // once the deadline has stopped that load, before the engine reports the stop.
+  std::optional<AfterLoadDeadline> askPage;
+  delegate->onStart = [&](WebView&) {
+    if (askPage) return;
+    askPage.emplace([&] {
+      URLRequest request;
+      request.url = server.origin() + "/page";
+      view->loadRequest(request);
+    });
+  };
+  const int finished = delegate->finished;
+  URLRequest request;
+  request.url = server.origin() + "/silent";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return delegate->finished > finished; }));
+  EXPECT_EQ(view->mainDocumentURL(), server.origin() + "/page");
+  EXPECT_EQ(evaluate(*view, "document.title"), "page");
 }
 
 TEST_F(WebEngine, ALoadReplacedByAnotherIsCancelled) {
