@@ -129,10 +129,15 @@ class RefreshControl : public View {
     refreshing_ = true;
     if (action_) action_();
   }
+  // How far down from its scroll view's top edge the control shows: below
+  // whatever the page lays over that edge. The page says, as it lays out.
+  double bandTop() const { return bandTop_; }
+  virtual void setBandTop(double y) { bandTop_ = y; }
 
  private:
   std::string title_;
   bool refreshing_ = false;
+  double bandTop_ = 0;
   std::function<void()> action_;
 };
 

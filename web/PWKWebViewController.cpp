@@ -110,6 +110,12 @@ void PWKWebViewController::viewDidLoad() {
     refreshControl_->setAction([weak] {
       if (auto page = weak.lock()) page->refreshPage();
     });
+    // Its band comes down where the page starts to be seen: under the strip
+    // laid over the web view's top, where a page has one.
+    if (_topCover) {
+      const Rect cover = _topCover->frame();
+      refreshControl_->setBandTop(std::max(0.0, cover.y + cover.height - _webView->frame().y));
+    }
     if (currentScrollView_) currentScrollView_->addSubview(refreshControl_);
   } else if (currentScrollView_) {
     const Rect frame = currentScrollView_->frame();

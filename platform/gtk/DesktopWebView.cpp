@@ -49,31 +49,6 @@ std::string secondsText(double value) {
   return g_ascii_formatd(text, sizeof text, "%g", value);
 }
 
-// How far down from its top edge a view lies under strips laid over it: views
-// laid after it on its superview that span its width from its top edge or
-// above and end inside it, as the home page's strip where a phone's status
-// bar would be.
-double coveredTop(const View& view) {
-  const View* parent = view.superview();
-  if (!parent) return 0;
-  const Rect f = view.frame();
-  double covered = 0;
-  bool over = false;
-  for (const auto& sibling : parent->subviews()) {
-    if (sibling.get() == &view) {
-      over = true;
-      continue;
-    }
-    const Rect s = sibling->frame();
-    const double bottom = s.y + s.height;
-    if (over && s.x <= f.x && s.x + s.width >= f.x + f.width && s.y <= f.y && bottom > f.y &&
-        bottom < f.y + f.height) {
-      covered = std::max(covered, bottom - f.y);
-    }
-  }
-  return covered;
-}
-
 }  // namespace
 
 DesktopWebView::DesktopWebView(Rect frame, WebKitWebView* view, std::weak_ptr<EngineViewPool> pool)
@@ -310,8 +285,6 @@ AddressReading DesktopWebView::engineReading(const std::string& address) {
 
 void DesktopWebView::userRequestedRefresh() {
   if (auto control = refreshControl_.lock()) {
-    // The band comes down where the page starts to be seen.
-    control->setBandTop(static_cast<int>(std::lround(coveredTop(*this))));
     control->pull();
     return;
   }

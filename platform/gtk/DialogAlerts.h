@@ -14,7 +14,9 @@
 namespace pwk::gtk {
 
 // Alerts as modal windows over the app's window. Each new one is presented
-// above the ones already open, which come back as it ends.
+// above the ones already open, which come back as it ends. However long its
+// text, an alert fits inside the window: the text wraps and scrolls above
+// the button.
 class DialogAlerts : public Alerts {
  public:
   DialogAlerts(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle,
@@ -34,12 +36,18 @@ class DialogAlerts : public Alerts {
   const std::vector<std::shared_ptr<UpdateDialog>>& openUpdateDialogs() const { return updates_; }
 
  private:
+  // Caps the size of an alert's text so that the alert, its button with it,
+  // fits inside the app's window.
+  void fitInsideWindow(GtkWidget* dialog);
+  void followWindow();
+  static gboolean onWindowConfigured(GtkWidget*, GdkEvent*, gpointer);
   static void onPlainResponse(GtkDialog*, gint, gpointer);
   static void onPlainDestroyed(GtkWidget*, gpointer);
   std::shared_ptr<StackWindow> window_;
   std::shared_ptr<const Bundle> bundle_;
   std::shared_ptr<MainQueue> main_;
   std::vector<GtkWidget*> plain_;  // each destroys itself when it ends
+  bool following_ = false;         // the window's configure events
   std::vector<std::shared_ptr<UpdateDialog>> updates_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/gtk/PageRefreshControl.h"
 
+#include <cmath>
+
 #include "platform/gtk/WidgetView.h"
 
 namespace pwk::gtk {
@@ -58,7 +60,10 @@ void PageRefreshControl::pull() {
   userPulled();
 }
 
-void PageRefreshControl::setBandTop(int y) { gtk_widget_set_margin_top(widget(), y); }
+void PageRefreshControl::setBandTop(double y) {
+  RefreshControl::setBandTop(y);
+  gtk_widget_set_margin_top(widget(), static_cast<int>(std::lround(y)));
+}
 
 void PageRefreshControl::endRefreshing() {
   RefreshControl::endRefreshing();

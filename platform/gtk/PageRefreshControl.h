@@ -21,9 +21,7 @@ class PageRefreshControl : public RefreshControl, public WidgetBacked {
   void endRefreshing() override;
   // The user asked for a refresh: shows the band and reports like a pull.
   void pull();
-  // Where the band's top lies on the page, below anything that covers the
-  // page's top edge.
-  void setBandTop(int y);
+  void setBandTop(double y) override;
   bool isBandShown() const;
   std::string shownTitle() const;
 

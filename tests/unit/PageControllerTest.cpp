@@ -39,10 +39,13 @@ TEST_P(PageLayout, ChosenByOSVersionAndBar) {
     EXPECT_EQ(view->subviews()[1], page->topCover());  // above the web view
     EXPECT_EQ(page->topCover()->frame(), (Rect{0, 0, 320, 20}));
     EXPECT_EQ(page->topCover()->backgroundColor(), Color::lightGray());
+    // The refresh control's band comes down below the strip.
+    EXPECT_EQ(page->refreshControl()->bandTop(), 20);
   } else {
     EXPECT_EQ(view, web);
     EXPECT_EQ(web->frame(), p.t.device->applicationFrame());
     EXPECT_EQ(page->topCover(), nullptr);
+    EXPECT_EQ(page->refreshControl()->bandTop(), 0);
   }
   EXPECT_EQ(web->tag(), 999);
 }
