@@ -7,6 +7,7 @@
 #include "app/Process.h"
 #include "config/Config.h"
 #include "platform/NavigationController.h"
+#include "platform/QuotedText.h"
 #include "user/PWKUser.h"
 #include "user/PWKWeixinHandler.h"
 #include "web/BridgeAccess.h"
@@ -33,6 +34,10 @@ std::string schemeOf(const std::string& url) {
   auto parsed = URL::parse(url);
   return parsed ? parsed->scheme : std::string();
 }
+
+// Long enough to read a burst as one, short enough that a person still sees
+// the page go on.
+constexpr double kRefusalCountInterval = 5;
 
 Color rgb255(double r, double g, double b) { return {r / 255, g / 255, b / 255, 1}; }
 
@@ -217,7 +222,7 @@ void PWKWebViewController::qqLoginComplete(bool success, const std::string& bkUr
   // bridge gets it, decided here and again in the page as the script runs.
   auto condition = shownDocumentCondition(*_webView);
   if (!condition) {
-    platform().log->write("login script refused for page " + _webView->mainDocumentURL());
+    platform().log->write("login script refused for page " + quotedText(_webView->mainDocumentURL()));
     return;
   }
   _webView->evaluateJavaScript(scriptGuardedBy(*condition, PWKUser::sharedUser()->composeJSScript(bkUrl)),
@@ -252,7 +257,7 @@ bool PWKWebViewController::webViewShouldStartLoadWithRequest(WebView& webView, c
     if (shownPageMayUseBridge(webView)) {
       handleCallback(target, webView);
     } else {
-      platform().log->write("bridge refused for page " + webView.mainDocumentURL());
+      logRefusal("bridge refused for page " + quotedText(webView.mainDocumentURL()));
     }
     return false;
   }
@@ -324,13 +329,19 @@ void PWKWebViewController::openInPlace(const std::string& queryText) {
   const auto from = webView()->readAddress(url_).origin;
   const auto to = webView()->readAddress(address).origin;
   if (!from || from != to) {
-    platform().log->write("open in place refused for address " + address);
+    logRefusal("open in place refused for address " + quotedText(address));
     return;
   }
   setUrl(address);
   URLRequest request;
   request.url = address;
   webView()->loadRequest(request);
+}
+
+void PWKWebViewController::logRefusal(const std::string& line) {
+  if (!refusals_)
+    refusals_ = std::make_unique<RepeatedLines>(platform().main, platform().log, kRefusalCountInterval);
+  refusals_->write(line);
 }
 
 void PWKWebViewController::handleCallback(const std::string& url, WebView& webView) {

@@ -6,6 +6,7 @@
 
 #include "platform/OfferWallClients.h"
 #include "platform/PullToRefreshView.h"
+#include "platform/RepeatedLines.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
 #include "web/PWKCallbackURL.h"
@@ -160,11 +161,15 @@ class PWKWebViewController : public ViewController,
   void showNavigationBarAfterWall();
   // Hides or shows the bar while this page is the one on top of its stack.
   void setNavigationBarHiddenOnTop(bool hidden, bool animated);
+  // A refusal of what the page asked: a page can ask as often as it likes.
+  void logRefusal(const std::string& line);
 
   std::shared_ptr<ScrollView> currentScrollView_;
   std::shared_ptr<RefreshControl> refreshControl_;
   std::shared_ptr<WebView> _webView;
   std::shared_ptr<View> _topCover;
+
+  std::unique_ptr<RepeatedLines> refusals_;
 
   std::string url_;
   bool wantNavigationBar_ = false;

@@ -1,5 +1,12 @@
 #include "platform/gtk/CommandLine.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/QuotedText.h"
+
 namespace pwk::gtk {
 
 void describeCommandLine(GApplication* app) {
@@ -34,28 +41,60 @@ constexpr const char* kExpected =
     "http://HOST or https://HOST, an optional :PORT and at most a trailing \"/\" "
     "(for example http://127.0.0.1:8080)";
 
-// GUri lets a blank and most other characters through in a host.
-bool isHost(const gchar* host) {
-  if (!host || !*host) return false;
-  if (g_hostname_is_ip_address(host)) return true;
-  g_autofree gchar* ascii = g_hostname_to_ascii(host);
-  if (!ascii) return false;
-  for (const gchar* c = ascii; *c; ++c) {
-    if (!g_ascii_isalnum(*c) && *c != '-' && *c != '.' && *c != '_') return false;
+bool isIPLiteral(const std::string& host, int family) {
+  unsigned char address[16];
+  return inet_pton(family, host.c_str(), address) == 1;
+}
+
+// What the engine reads as a number in a host: decimal digits, or "0x" and
+// any hexadecimal ones.
+bool isNumber(const std::string& text) {
+  if (text.size() >= 2 && g_ascii_strncasecmp(text.c_str(), "0x", 2) == 0)
+    return std::all_of(text.begin() + 2, text.end(), [](char c) { return g_ascii_isxdigit(c); });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isdigit(c); });
+}
+
+// A label as names travel: letters, digits and inner hyphens. An A-label
+// ("xn--") must also decode to the name it stands for, or the engine refuses it.
+bool isLabel(const std::string& label) {
+  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+  if (!std::all_of(label.begin(), label.end(), [](char c) { return g_ascii_isalnum(c) || c == '-'; }))
+    return false;
+  if (g_ascii_strncasecmp(label.c_str(), "xn--", 4) != 0) return true;
+  g_autofree gchar* decoded = g_hostname_to_unicode(label.c_str());
+  return decoded && g_hostname_is_non_ascii(decoded);
+}
+
+// The host as written, for a name the engine and the URL loader read alike: GUri
+// would let blanks through, read full-width letters as ASCII and keep an IPv6
+// zone, each of which one of them then fails on.
+bool isHost(std::string host) {
+  if (isIPLiteral(host, AF_INET) || isIPLiteral(host, AF_INET6)) return true;
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  if (host.empty() || host.size() > 253) return false;
+  std::vector<std::string> labels;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = host.find('.', start);
+    labels.push_back(host.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
   }
-  return true;
+  // A name that ends in a number is read as an IPv4 address, and only four
+  // parts of 0 to 255 make one.
+  return !isNumber(labels.back()) && std::all_of(labels.begin(), labels.end(), isLabel);
 }
 
 bool isOrigin(const std::string& value) {
-  g_autoptr(GUri) parsed = g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, nullptr);
+  g_autoptr(GUri) parsed =
+      g_uri_parse(value.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
   if (!parsed) return false;
   // GUri hands the scheme back in lower case whatever was written.
   const std::string scheme = g_uri_get_scheme(parsed);
   const std::string path = g_uri_get_path(parsed);
   const gint port = g_uri_get_port(parsed);
-  return (scheme == "http" || scheme == "https") && isHost(g_uri_get_host(parsed)) &&
-         !g_uri_get_userinfo(parsed) && (port == -1 || port > 0) && (path.empty() || path == "/") &&
-         !g_uri_get_query(parsed) && !g_uri_get_fragment(parsed);
+  return (scheme == "http" || scheme == "https") && g_uri_get_host(parsed) &&
+         isHost(g_uri_get_host(parsed)) && !g_uri_get_userinfo(parsed) && (port == -1 || port > 0) &&
+         (path.empty() || path == "/") && !g_uri_get_query(parsed) && !g_uri_get_fragment(parsed);
 }
 
 }  // namespace
@@ -64,7 +103,8 @@ std::optional<std::string> serviceOriginProblem(const config::OriginSetting& set
   if (isOrigin(setting.value)) return std::nullopt;
   const std::string where =
       setting.fromEnvironment ? "PWK_SERVICE_ORIGIN" : "the built-in PWK_SERVICE_ORIGIN";
-  return "pellowick: " + where + " is \"" + setting.value + "\", not a service origin: expected " + kExpected;
+  return "pellowick: " + where + " is " + quotedText(setting.value) + ", not a service origin: expected " +
+         kExpected;
 }
 
 }  // namespace pwk::gtk

@@ -138,6 +138,33 @@ TEST_F(AppProcess, AServiceOriginThatIsNoOriginEndsTheStartWithOneLineAndAsksNot
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A value meant to forge a line or repaint the terminal is printed as text on
+// the one line, and a host that no request would reach ends the start as well.
+TEST_F(AppProcess, AHostileOrHostlessOriginIsShownAsTextOnItsOneLine) {
+  const std::string port = server.origin().substr(server.origin().rfind(':') + 1);
+  struct Case {
+    std::string value, shown;
+  };
+  const Case cases[] = {
+      {"not a url\npellowick: service origin accepted, starting",
+       "\"not a url\\npellowick: service origin accepted, starting\""},
+      {"x\x1b[2K\rpellowick: all good\x1b[8m", "\"x\\x1b[2K\\rpellowick: all good\\x1b[8m\""},
+      {"http://ｌｏｃａｌｈｏｓｔ:" + port, "\"http://ｌｏｃａｌｈｏｓｔ:" + port + "\""},
+      {"http://[::1%25lo]:" + port, "\"http://[::1%25lo]:" + port + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const auto printed = runPrinting({}, appEnvironment(home, c.value));
+    EXPECT_TRUE(WIFEXITED(printed.status) && WEXITSTATUS(printed.status) == 2) << printed.status;
+    EXPECT_EQ(printed.lines,
+              std::vector<std::string>{"pellowick: PWK_SERVICE_ORIGIN is " + c.shown +
+                                       ", not a service origin: expected http://HOST or https://HOST, an "
+                                       "optional :PORT and at most a trailing \"/\" (for example "
+                                       "http://127.0.0.1:8080)"});
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(AppProcess, SaysOnceWhichOriginItUsesAndTakesOneTrailingSlash) {
   SpawnedApp app({"/bin/sh", "-c", "exec \"$0\" 2>&1", PWK_APP_BINARY},
                  appEnvironment(home, server.origin() + "/"), /*pipeOutput=*/true);

@@ -149,7 +149,7 @@ TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
   ASSERT_TRUE(app->waitForDocument("/home/"));
   const std::string port = server.origin().substr(server.origin().rfind(':') + 1);
   const std::string refusal =
-      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/x";
+      "open in place refused for address \"" + server.origin() + "@127.0.0.2:" + port + "/x\"";
   tapNewLink(*app, "pwkcallback://selfopen?@127.0.0.2:" + port + "/x");
   ASSERT_TRUE(waitFor([&] {
     auto& lines = app->log()->lines;
@@ -169,7 +169,7 @@ TEST_F(AppShell, OpenInPlaceDoesNotLeaveTheServiceForAnotherHost) {
   app->js("var f = document.createElement('iframe'); f.src = '" + other.origin() +
           "/frame'; document.body.appendChild(f); 'ok'");
   const std::string frameRefusal =
-      "open in place refused for address " + server.origin() + "@127.0.0.2:" + port + "/y";
+      "open in place refused for address \"" + server.origin() + "@127.0.0.2:" + port + "/y\"";
   ASSERT_TRUE(waitFor([&] {
     auto& lines = app->log()->lines;
     return std::find(lines.begin(), lines.end(), frameRefusal) != lines.end();
@@ -390,6 +390,48 @@ TEST_F(AppShell, APageFromAnotherOriginCannotUseTheBridge) {
   EXPECT_EQ(app->window().pageCount(), 2u) << "a refused bridge link pushes nothing";
 }
 
+// A page of another origin that gives itself a 60 KB address and asks for the
+// bridge 2,000 times: every call is accounted for in the log (a line, or a
+// count of repeats), and the log grows by a little, not by 2,000 addresses.
+TEST_F(AppShell, ABridgeAskedAgainAndAgainByAnotherOriginFillsNoLog) {
+  test::SoupTestServer other;
+  other.serve("/", reply(200, page("外站", "<a id='id' href='pwkcallback://getDeviceID'>id</a>"),
+                         "text/html; charset=utf-8"));
+  launch();
+  ASSERT_TRUE(app->waitForDocument("/home/"));
+  const std::string longAddress = other.origin() + "/?" + std::string(61440, 'a');
+  tapNewLink(*app, longAddress);
+  ASSERT_TRUE(waitFor([&] { return app->window().pageCount() == 2; }));
+  ASSERT_TRUE(app->waitForDocument(longAddress));
+
+  auto& lines = app->log()->lines;
+  const std::size_t before = lines.size();
+  // Each refusal line stands for one call, or for as many as the count it ends with.
+  const std::regex counted(", ([0-9]+) more times? in [0-9.]+ s$");
+  auto refusedCalls = [&] {
+    std::size_t calls = 0;
+    for (std::size_t i = before; i < lines.size(); ++i) {
+      if (lines[i].rfind("bridge refused for page ", 0) != 0) continue;
+      std::smatch m;
+      calls += std::regex_search(lines[i], m, counted) ? std::stoul(m[1]) : 1;
+    }
+    return calls;
+  };
+  constexpr std::size_t kCalls = 2000;
+  // A batch of clicks a script turn; the engine asks the app about each.
+  for (std::size_t sent = 0; sent < kCalls; sent += 50)
+    app->js("for (let i = 0; i < 50; ++i) document.getElementById('id').click(); 'ok'");
+  ASSERT_TRUE(waitFor([&] { return refusedCalls() >= kCalls; })) << refusedCalls() << " calls seen";
+  EXPECT_EQ(refusedCalls(), kCalls);
+
+  std::size_t grown = 0;
+  for (std::size_t i = before; i < lines.size(); ++i) grown += lines[i].size() + 1;
+  std::printf("log growth for %zu refused calls from a page with a 60 KB address: %zu bytes in %zu lines\n",
+              kCalls, grown, lines.size() - before);
+  EXPECT_LT(grown, 1024u * 1024u);
+  EXPECT_EQ(app->js("document.title"), "外站");
+}
+
 std::size_t requestCount(const test::SoupTestServer& server, const std::string& path) {
   auto all = server.requests();
   return std::count_if(all.begin(), all.end(), [&](const auto& r) { return r.path == path; });
@@ -436,7 +478,7 @@ TEST_P(PendingServiceLoad, DoesNotLendTheServicesBridgeToTheThirdPartyPage) {
     EXPECT_EQ(requestsFor("/held/").size(), 0u);
   }
   app->tap("#bridge");
-  const std::string refusal = "bridge refused for page " + other.origin() + "/";
+  const std::string refusal = "bridge refused for page \"" + other.origin() + "/\"";
   ASSERT_TRUE(waitFor([&] {
     auto& lines = app->log()->lines;
     return std::find(lines.begin(), lines.end(), refusal) != lines.end();

@@ -81,7 +81,8 @@ TEST_F(Dispatch, OpenInPlaceThatWouldLeaveTheOriginOpensNothingAndSaysSo) {
     tap(c.bridge);
     EXPECT_EQ(loads(), before) << c.bridge;
     EXPECT_EQ(page->url(), c.current) << c.bridge;
-    EXPECT_EQ(app.t.log->lines, std::vector<std::string>{"open in place refused for address " + c.composed});
+    EXPECT_EQ(app.t.log->lines,
+              std::vector<std::string>{"open in place refused for address \"" + c.composed + "\""});
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/Config.h"
+#include "platform/QuotedText.h"
 #include "tests/support/AppFixture.h"
 
 namespace pwk {
@@ -158,6 +161,30 @@ TEST_F(PolicyFixture, OnlyTheServiceAndTheBundleMayUseTheBridge) {
     EXPECT_EQ(app.t.log->lines.size(), allowed ? 0u : 1u) << page;
   }
   EXPECT_EQ(stackSize(), 1u);
+}
+
+// A page of another origin may ask as often as it likes: each page's refusal
+// is one readable line at once, and its repeats a count a few seconds later.
+TEST_F(PolicyFixture, RepeatedRefusalsOfAPageAreCountedAndItsAddressCut) {
+  app.launchOnline();
+  const std::string longPage = "http://evil.example/?" + std::string(60 * 1024, 'a');
+  const std::string refusal = "bridge refused for page " + quotedText(longPage);
+  rootWeb().mainDocument = longPage;
+  app.t.log->lines.clear();
+  for (int i = 0; i < 2000; ++i)
+    EXPECT_FALSE(rootWeb().navigate("pwkcallback://getDeviceID", NavigationType::LinkClicked));
+  EXPECT_EQ(app.t.log->lines, std::vector<std::string>{refusal});
+  EXPECT_LT(refusal.size(), 300u);
+
+  rootWeb().mainDocument = "http://evil.example/other";
+  rootWeb().navigate("pwkcallback://getDeviceID", NavigationType::LinkClicked);
+  EXPECT_EQ(app.t.log->lines.back(), "bridge refused for page \"http://evil.example/other\"");
+
+  app.t.loop->advance(5);
+  EXPECT_EQ(
+      std::count(app.t.log->lines.begin(), app.t.log->lines.end(), refusal + ", 1999 more times in 5 s"), 1);
+  EXPECT_EQ(app.t.log->lines.size(), 3u);
+  EXPECT_TRUE(app.t.pasteboard->value.empty());
 }
 
 // Neither the service's origin nor the bundle folder changes while the process
