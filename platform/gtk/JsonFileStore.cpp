@@ -1,5 +1,7 @@
 #include "platform/gtk/JsonFileStore.h"
 
+#include "platform/QuotedText.h"
+
 #include <glib.h>
 
 #include <cstdlib>
@@ -11,16 +13,9 @@ namespace {
 using nlohmann::json;
 using Shape = JsonFileStore::Shape;
 
-// A key of the file as a line of the log may show it: quoted as JSON, so
-// that no control character reaches a terminal, and cut to a readable length.
-std::string quotedKey(const std::string& key) {
-  constexpr std::size_t kShown = 40;
-  auto quoted = [](const std::string& text) {
-    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-  };
-  if (key.size() <= kShown) return quoted(key);
-  return quoted(key.substr(0, kShown)) + "... (" + std::to_string(key.size()) + " bytes)";
-}
+// A key of the file shown in a log line: no control character of it reaches
+// a terminal, and a long one is cut to a readable length.
+std::string quotedKey(const std::string& key) { return quotedText(key, 40); }
 
 // Takes a store's text apart event by event and keeps only the two levels a
 // store may have: the first event that does not fit the shape stops the

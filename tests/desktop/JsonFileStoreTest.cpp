@@ -381,7 +381,7 @@ TEST_F(JsonFileStoreTest, AFileOfAnotherShapeIsSetAsideAndToldByItsKeyNeverItsVa
       {"a null", R"({"s":{"a":null}})", R"(a null where a text belongs, under the key "s" / "a")"},
       {"an array at the top", R"(["SECRET"])", "not a JSON object"},
       {"a key that would write on the terminal", nlohmann::json{{longKey, {{"a", true}}}}.dump(),
-       R"(a true or false where a text belongs, under the key "\u001b[2K\rpellowick: all goodkkkkkkkkkkkkkkkk"... (124 bytes) / "a")"},
+       R"(a true or false where a text belongs, under the key "\x1b[2K\rpellowick: all goodkkkkkkkkkkkkkkkk…" (124 bytes) / "a")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
