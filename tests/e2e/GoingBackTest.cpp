@@ -136,7 +136,7 @@ class GoingBack : public testing::Test {
   void focusTheBackButton() {
     gtk_widget_grab_focus(backButton());
     gtk_window_set_focus_visible(app->window().window(), TRUE);
-    ASSERT_TRUE(gtk_widget_has_focus(backButton())) << "the back button does not take the keyboard";
+    ASSERT_TRUE(gtk_widget_is_focus(backButton())) << "the back button does not take the keyboard";
   }
 
   // The end the bar's back button leaves: the root page seen again with the
