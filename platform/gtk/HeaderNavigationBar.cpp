@@ -105,6 +105,9 @@ void HeaderNavigationBar::restyle() {
   }
   css += " }\n";
   if (appearanceTint_) css += "#pwk-navigation-bar button { color: " + cssColor(*appearanceTint_) + "; }\n";
+  // The title's colour is the one the app picked to read on the bar.
+  css += focusRingRule({"#pwk-navigation-bar button"},
+                       titleAttributes_ ? cssColor(titleAttributes_->textColor) : "currentColor");
   // Every page sets the same look as it loads. The provider serves the whole
   // screen: loading it restyles every widget of the window, the pages under
   // the top one included, so the same rules are not loaded again.

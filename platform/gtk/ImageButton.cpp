@@ -12,7 +12,6 @@ ImageButton::ImageButton(Rect frame, std::shared_ptr<const Bundle> bundle)
       button_(retain(GTK_BUTTON(gtk_button_new()))),
       css_(GObjectPtr<GtkCssProvider>(gtk_css_provider_new())) {
   gtk_button_set_relief(button_.get(), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(widget(), FALSE);
   gtk_widget_set_name(widget(), "pwk-image-button");
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget()), GTK_STYLE_PROVIDER(css_.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/KeyboardFocus.h"
+#include "platform/WebView.h"
 #include "platform/gtk/DesktopWebView.h"
 #include "platform/gtk/WidgetBacked.h"
 #include "platform/gtk/WidgetView.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr guint kSlideMilliseconds = 250;
 constexpr guint kBarMilliseconds = 200;
 constexpr guint kModalMilliseconds = 300;
+// The pointer's "back" side button, as the X server numbers it.
+constexpr guint kPointerBackButton = 8;
 
 }  // namespace
 
@@ -60,12 +63,24 @@ StackWindow::StackWindow(GtkApplication* app, std::shared_ptr<const Bundle> bund
   gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(statusLayer_));
   gtk_widget_show_all(GTK_WIDGET(statusLayer_));
   g_signal_connect(stack_, "notify::transition-running", G_CALLBACK(onTransitionRunning), this);
+  g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
+  // In the capture phase, so that a page's engine, which takes every press
+  // over it, does not swallow the back button first.
+  backPress_.reset(gtk_gesture_multi_press_new(GTK_WIDGET(window_.get())));
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(backPress_.get()), kPointerBackButton);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(backPress_.get()), GTK_PHASE_CAPTURE);
+  g_signal_connect(backPress_.get(), "pressed", G_CALLBACK(onBackPressed), this);
+  g_signal_connect(backPress_.get(), "released", G_CALLBACK(onBackReleased), this);
   setKeyboardKeeper(window_.get(), this);
 }
 
 StackWindow::~StackWindow() {
   setKeyboardKeeper(window_.get(), nullptr);
   g_signal_handlers_disconnect_by_data(stack_, this);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  g_signal_handlers_disconnect_by_data(backPress_.get(), this);
+  if (backSource_) g_source_remove(backSource_);
+  backPress_.reset();
   for (auto* modals : {&modals_, &leavingModals_}) {
     for (auto& modal : *modals) {
       g_signal_handlers_disconnect_by_data(modal.layer, this);
@@ -152,6 +167,7 @@ void StackWindow::dropLeavingPages() {
 void StackWindow::setNavigationBarHidden(bool hidden, bool animated) {
   gtk_revealer_set_transition_duration(barRevealer_, animated ? kBarMilliseconds : 0);
   gtk_revealer_set_reveal_child(barRevealer_, !hidden);
+  offerBackButton();
 }
 
 void StackWindow::showNavigationItem(const NavigationItem& item, bool) {
@@ -159,6 +175,7 @@ void StackWindow::showNavigationItem(const NavigationItem& item, bool) {
   // use here.
   bar_.setTitle(item.title());
   bar_.setLeftView(item.leftBarButtonView());
+  offerBackButton();
 }
 
 void StackWindow::presentModal(std::shared_ptr<View> view, bool animated) {
@@ -204,6 +221,7 @@ bool StackWindow::isModal(const View& view) const {
 }
 
 void StackWindow::screensChanged() {
+  offerBackButton();
   std::vector<std::shared_ptr<View>> modals;
   for (const auto& modal : modals_) modals.push_back(modal.view);
   auto holder = std::dynamic_pointer_cast<DesktopWebView>(keyboardHolder(pages_, modals));
@@ -238,6 +256,93 @@ void StackWindow::dropModal(GtkRevealer* layer) {
   g_signal_handlers_disconnect_by_data(layer, this);
   detachWidget(*modal.view);
   gtk_widget_destroy(GTK_WIDGET(layer));
+}
+
+GtkButton* StackWindow::reachableBackButton() const {
+  auto left = bar_.leftView();
+  GtkWidget* button = left ? widgetOf(*left) : nullptr;
+  if (!button || !GTK_IS_BUTTON(button) || !isBarShown() || !isPushedPageAlone() || isUnderDialog())
+    return nullptr;
+  return GTK_BUTTON(button);
+}
+
+bool StackWindow::isPushedPageAlone() const {
+  if (pages_.size() < 2 || !modals_.empty()) return false;
+  // Nothing is laid on the page (a wall, an interstitial) but its own
+  // scrolling content.
+  auto page = std::dynamic_pointer_cast<WebView>(pages_.back());
+  if (!page) return false;
+  const auto& laid = page->subviews();
+  return std::all_of(laid.begin(), laid.end(),
+                     [&page](const auto& view) { return view == page->scrollView(); });
+}
+
+bool StackWindow::isUnderDialog() const {
+  GList* windows = gtk_window_list_toplevels();
+  bool covered = false;
+  for (GList* w = windows; w && !covered; w = w->next) {
+    auto* window = GTK_WINDOW(w->data);
+    covered = gtk_window_get_transient_for(window) == window_.get() && gtk_window_get_modal(window) &&
+              gtk_widget_get_visible(GTK_WIDGET(window));
+  }
+  g_list_free(windows);
+  return covered;
+}
+
+void StackWindow::offerBackButton() {
+  auto left = bar_.leftView();
+  GtkWidget* button = left ? widgetOf(*left) : nullptr;
+  if (!button) return;
+  // Under a screen that covers the page, Tab must not reach a button that
+  // would take the page away from under it.
+  const bool reachable = reachableBackButton() != nullptr;
+  if (!reachable && gtk_widget_has_focus(button)) gtk_window_set_focus(window_.get(), nullptr);
+  gtk_widget_set_can_focus(button, reachable);
+}
+
+bool StackWindow::pressBackButton() {
+  GtkButton* button = reachableBackButton();
+  if (!button) return false;
+  gtk_button_clicked(button);
+  return true;
+}
+
+gboolean StackWindow::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  // A page's own changes (a load, a control laid in it) tell no one: the
+  // button's place in the keyboard's round is settled again at each key.
+  static_cast<StackWindow*>(data)->offerBackButton();
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool backKey =
+      (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) && mods == GDK_MOD1_MASK;
+  // Not taken, the key goes on to the screen that has the keyboard.
+  return backKey && static_cast<StackWindow*>(data)->pressBackButton();
+}
+
+void StackWindow::onBackPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data) {
+  // Taken from the page under the pointer, which would otherwise take the
+  // keyboard back as it goes.
+  if (static_cast<StackWindow*>(data)->reachableBackButton())
+    gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+}
+
+void StackWindow::onBackReleased(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data) {
+  // Only a press this window took goes back: one that went to a screen over
+  // the page stays that screen's.
+  GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
+  auto* self = static_cast<StackWindow*>(data);
+  if (gtk_gesture_get_sequence_state(GTK_GESTURE(gesture), sequence) != GTK_EVENT_SEQUENCE_CLAIMED ||
+      self->backSource_)
+    return;
+  // On a later turn: the engine under the pointer still takes the keyboard
+  // as it handles the press, and the page seen next must have it.
+  self->backSource_ = g_idle_add(
+      +[](gpointer data) {
+        auto* self = static_cast<StackWindow*>(data);
+        self->backSource_ = 0;
+        self->pressBackButton();
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 }  // namespace pwk::gtk

@@ -67,6 +67,20 @@ class StackWindow : public NavigationHost, public KeyboardKeeper {
   static void onTransitionRunning(GObject*, GParamSpec*, gpointer);
   static void onLayerRevealed(GObject*, GParamSpec*, gpointer);
   void dropModal(GtkRevealer* layer);
+  // The bar's back button while the pushed page under it is what the person
+  // sees; nothing while a screen or dialog covers that page, or at the root.
+  GtkButton* reachableBackButton() const;
+  // Whether a pushed page is on top with nothing presented over it or laid on it.
+  bool isPushedPageAlone() const;
+  bool isUnderDialog() const;
+  // Lets the back button into the keyboard's round only while it can be reached.
+  void offerBackButton();
+  // Presses the reachable back button, if any: the back keys and the pointer's
+  // back button go back exactly as that button does.
+  bool pressBackButton();
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data);
+  static void onBackPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data);
+  static void onBackReleased(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data);
 
   GObjectPtr<GtkWindow> window_;
   GtkOverlay* root_ = nullptr;         // holds the page column and the modal layers
@@ -76,6 +90,9 @@ class StackWindow : public NavigationHost, public KeyboardKeeper {
   GtkStack* stack_ = nullptr;
   GtkWidget* dim_ = nullptr;
   GObjectPtr<GtkCssProvider> css_;
+  // The pointer's back button, seen before the widget under the pointer.
+  GObjectPtr<GtkGesture> backPress_;
+  guint backSource_ = 0;  // the pointer's back button, acted on
   std::vector<std::shared_ptr<View>> pages_;
   // Popped pages stay until their slide-out has been drawn.
   std::vector<std::shared_ptr<View>> leaving_;

@@ -11,7 +11,7 @@ namespace {
 constexpr int kPanelWidth = 270;
 constexpr int kButtonWidth = 106;
 constexpr int kButtonHeight = 35;
-// The button row's padding at each side, as its rules below give it.
+// The button row's padding at each side.
 constexpr int kButtonRowPadding = 12;
 
 std::string imageCss(const Bundle& bundle, const std::string& name, const std::string& fallbackColor) {
@@ -93,6 +93,7 @@ UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<
   gtk_container_add(GTK_CONTAINER(panel), column);
   gtk_widget_show_all(column);
 
+  const std::string rowSide = std::to_string(kButtonRowPadding) + "px";
   std::string css =
       "#pwk-update { background-color: transparent; }\n"
       "#pwk-update-panel { background-color: #ffffff; border-radius: 8px; }\n"
@@ -103,19 +104,18 @@ UpdateDialog::UpdateDialog(std::shared_ptr<StackWindow> window, std::shared_ptr<
       "#pwk-update-message { color: rgb(134,100,57); font-size: 14px; padding: 12px 16px; " +
       imageCss(*bundle_, "txt_bg.png", "rgb(255,248,236)") +
       " }\n"
-      "#pwk-update-buttons { padding: 10px 12px 14px 12px; }\n"
+      "#pwk-update-buttons { padding: 10px " +
+      rowSide + " 14px " + rowSide +
+      "; }\n"
       "#pwk-update-cancel, #pwk-update-other { border: none; box-shadow: none; min-height: 0; padding: 0;"
       " border-radius: 4px; transition: none; }\n"
       "#pwk-update-cancel label, #pwk-update-other label { color: #ffffff; font-size: 17px; }\n"
-      "#pwk-update-other label { font-weight: bold; }\n"
-      // The keyboard's button wears a ring on the white panel around it, where
-      // it shows whatever the button's own colour, and at once: the theme's
-      // fades are off.
-      "#pwk-update-cancel:focus, #pwk-update-other:focus { outline: 2px solid rgb(134,100,57);"
-      " outline-offset: 2px; }\n"
-      "#pwk-update-cancel { " +
-      imageCss(*bundle_, "yellow_button.png", "rgb(246,176,44)") + " }\n#pwk-update-other { " +
-      imageCss(*bundle_, "red_button.png", "rgb(225,47,47)") + " }\n";
+      "#pwk-update-other label { font-weight: bold; }\n" +
+      // The keyboard's button wears a ring on the white panel around it, and
+      // at once: the theme's fades are off.
+      focusRingRule({"#pwk-update-cancel", "#pwk-update-other"}, "rgb(134,100,57)") +
+      "#pwk-update-cancel { " + imageCss(*bundle_, "yellow_button.png", "rgb(246,176,44)") +
+      " }\n#pwk-update-other { " + imageCss(*bundle_, "red_button.png", "rgb(225,47,47)") + " }\n";
   gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
   std::function<void(GtkWidget*)> style = [&](GtkWidget* w) {
     gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css_.get()),

@@ -132,4 +132,10 @@ std::string cssColor(Color color) {
   return text;
 }
 
+std::string focusRingRule(const std::vector<std::string>& selectors, const std::string& color) {
+  std::string rule;
+  for (const auto& selector : selectors) rule += (rule.empty() ? "" : ", ") + selector + ":focus";
+  return rule + " { outline: 2px solid " + color + "; outline-offset: 2px; }\n";
+}
+
 }  // namespace pwk::gtk

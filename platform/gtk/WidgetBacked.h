@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -56,5 +58,10 @@ void followFrame(View& view);
 
 // "rgba(r,g,b,a)" for CSS, components 0..255 and alpha 0..1.
 std::string cssColor(Color color);
+
+// The CSS rule that rings whichever of `selectors` has the keyboard: a solid
+// 2-px ring just outside it, in `color`, which must stand out against what
+// lies round the widget whatever the widget's own colour.
+std::string focusRingRule(const std::vector<std::string>& selectors, const std::string& color);
 
 }  // namespace pwk::gtk

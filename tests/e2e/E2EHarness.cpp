@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -278,7 +279,7 @@ std::optional<std::pair<int, int>> elementCentre(WebKitWebView* view, const std:
   return std::make_pair(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
 }
 
-bool clickAt(GtkWidget* widget, int x, int y) {
+bool clickAt(GtkWidget* widget, int x, int y, unsigned button) {
   GtkWidget* top = gtk_widget_get_toplevel(widget);
   int inTop = 0, downTop = 0;
   if (!gtk_widget_translate_coordinates(widget, top, x, y, &inTop, &downTop)) return false;
@@ -294,8 +295,8 @@ bool clickAt(GtkWidget* widget, int x, int y) {
   XGrabServer(display);
   XRaiseWindow(display, GDK_WINDOW_XID(gtk_widget_get_window(top)));
   XTestFakeMotionEvent(display, -1, originX + inTop, originY + downTop, CurrentTime);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
   XUngrabServer(display);
   XFlush(display);
   return true;
@@ -312,6 +313,45 @@ std::size_t mainContextSources() {
     if (g_main_context_find_source_by_id(nullptr, id)) ++count;
   }
   return count;
+}
+
+gtk::GObjectPtr<GdkPixbuf> pictureOf(GtkWidget* widget) {
+  const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  gtk::GObjectPtr<GdkPixbuf> shot(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
+  cairo_surface_destroy(surface);
+  return shot;
+}
+
+double luminanceAt(GdkPixbuf* picture, int x, int y) {
+  const guchar* p = gdk_pixbuf_read_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
+                    x * gdk_pixbuf_get_n_channels(picture);
+  auto linear = [](guchar v) {
+    double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+void forEachAround(GdkPixbuf* picture, const GdkRectangle& r, int offset,
+                   const std::function<void(int, int)>& look) {
+  auto inside = [&](int x, int y) {
+    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(picture) && y < gdk_pixbuf_get_height(picture))
+      look(x, y);
+  };
+  const int left = r.x - offset, top = r.y - offset;
+  const int right = r.x + r.width - 1 + offset, bottom = r.y + r.height - 1 + offset;
+  for (int x = left; x <= right; ++x) {
+    inside(x, top);
+    inside(x, bottom);
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    inside(left, y);
+    inside(right, y);
+  }
 }
 
 std::string page(const std::string& title, const std::string& body) {

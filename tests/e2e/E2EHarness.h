@@ -11,6 +11,7 @@
 
 #include "platform/gtk/AppSession.h"
 #include "platform/gtk/DesktopWebView.h"
+#include "platform/gtk/GObjectPtr.h"
 #include "tests/desktop/SoupTestServer.h"
 
 // What the end-to-end tests share: a scratch home for each app run, the app run
@@ -166,11 +167,11 @@ std::vector<WebKitWebView*> shownStandIns(GtkWidget* root);
 // The centre of the element a CSS selector finds in an engine view, in the
 // view's own coordinates; nothing when there is no such element.
 std::optional<std::pair<int, int>> elementCentre(WebKitWebView* view, const std::string& selector);
-// Clicks the pointer's first button at a point of a widget (in its own
-// coordinates) as a person does: a real click through the X server, which
-// delivers it to whatever is drawn there. False, and no click, when the
-// point lies outside the widget's window.
-bool clickAt(GtkWidget* widget, int x, int y);
+// Clicks a button of the pointer (the first unless told) at a point of a
+// widget (in its own coordinates) as a person does: a real click through the
+// X server, which delivers it to whatever is drawn there. False, and no
+// click, when the point lies outside the widget's window.
+bool clickAt(GtkWidget* widget, int x, int y, unsigned button = 1);
 
 // What the app asks of WebKit's views (loads, reloads, scripts), in the order
 // WebKit gets it, from making until going: an order of events, where the
@@ -193,6 +194,17 @@ class EngineCalls {
 // timer there for each record it keeps (a page, a navigation not yet over), so
 // a record that is never let go shows here.
 std::size_t mainContextSources();
+
+// A widget as GTK draws it on the screen; drawn here rather than read off
+// the display, which windows of other tests may cover.
+gtk::GObjectPtr<GdkPixbuf> pictureOf(GtkWidget* widget);
+// What a focus ring is measured by. The relative luminance (0 black, 1 white)
+// of a pixel of a picture, as contrast ratios are reckoned from it.
+double luminanceAt(GdkPixbuf* picture, int x, int y);
+// Calls look(x, y) for each pixel of the picture on the loop `offset` pixels
+// outside a rectangle of it.
+void forEachAround(GdkPixbuf* picture, const GdkRectangle& r, int offset,
+                   const std::function<void(int, int)>& look);
 
 // HTML of a fixture page with a title and a body.
 std::string page(const std::string& title, const std::string& body = "");

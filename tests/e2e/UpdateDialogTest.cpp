@@ -30,30 +30,11 @@ unsigned long xidOf(GtkWindow* window) {
 // picture, that stands out against the white panel as a focus ring must: a
 // contrast of at least 3 to 1 with white.
 double darkShareAround(GdkPixbuf* shot, const GdkRectangle& r, int offset) {
-  const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
-  const guchar* pixels = gdk_pixbuf_read_pixels(shot);
-  auto linear = [](guchar v) {
-    double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
   int dark = 0, total = 0;
-  auto look = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= gdk_pixbuf_get_width(shot) || y >= gdk_pixbuf_get_height(shot)) return;
-    const guchar* p = pixels + y * stride + x * channels;
-    double luminance = 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+  forEachAround(shot, r, offset, [&](int x, int y) {
     ++total;
-    dark += (1.05 / (luminance + 0.05)) >= 3;
-  };
-  const int left = r.x - offset, top = r.y - offset;
-  const int right = r.x + r.width - 1 + offset, bottom = r.y + r.height - 1 + offset;
-  for (int x = left; x <= right; ++x) {
-    look(x, top);
-    look(x, bottom);
-  }
-  for (int y = top + 1; y < bottom; ++y) {
-    look(left, y);
-    look(right, y);
-  }
+    dark += (1.05 / (luminanceAt(shot, x, y) + 0.05)) >= 3;
+  });
   return total ? static_cast<double>(dark) / total : 0;
 }
 
@@ -96,18 +77,10 @@ class UpdateDialogOnScreen : public testing::Test {
   }
 
   // Whether the dialog, drawn as GTK draws it on the screen, shows a ring round
-  // the button and nothing dark near the other one. Drawn here rather than read
-  // off the display, which windows of other tests may cover.
+  // the button and nothing dark near the other one.
   bool ringedAlone(GtkButton* ringed, GtkButton* other) {
     GtkWidget* content = gtk_bin_get_child(GTK_BIN(dialog->window()));
-    const int width = gtk_widget_get_allocated_width(content),
-              height = gtk_widget_get_allocated_height(content);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(content, cr);
-    cairo_destroy(cr);
-    gtk::GObjectPtr<GdkPixbuf> shot(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
-    cairo_surface_destroy(surface);
+    auto shot = pictureOf(content);
     if (!shot) return false;
     auto rectOf = [&](GtkButton* button) {
       GdkRectangle r;

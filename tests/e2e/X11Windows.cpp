@@ -65,22 +65,31 @@ std::vector<Window> windowsOf(Display* display, long pid) {
   return found;
 }
 
-bool pressKeys(Display* display, Window window, const std::vector<unsigned long>& keysyms) {
+std::optional<std::vector<KeyCode>> keyCodes(Display* display, const std::vector<unsigned long>& keysyms) {
   std::vector<KeyCode> codes;
   for (unsigned long keysym : keysyms) {
     const KeyCode code = XKeysymToKeycode(display, keysym);
-    if (code == 0) return false;
+    if (code == 0) return std::nullopt;
     codes.push_back(code);
   }
+  return codes;
+}
+
+bool pressKeys(Display* display, Window window, const std::vector<unsigned long>& keysyms,
+               const std::vector<unsigned long>& held = {}) {
+  const auto codes = keyCodes(display, keysyms), heldCodes = keyCodes(display, held);
+  if (!codes || !heldCodes) return false;
   // With the server held, no other client (another test on this display)
   // takes the keyboard between the focus and the keys.
   XGrabServer(display);
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  for (KeyCode code : codes) {
+  for (KeyCode code : *heldCodes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+  for (KeyCode code : *codes) {
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
   }
+  for (KeyCode code : *heldCodes) XTestFakeKeyEvent(display, code, False, CurrentTime);
   XUngrabServer(display);
   XSync(display, False);
   return true;
@@ -109,10 +118,11 @@ bool pressKeyInWindowOf(long pid, unsigned long keysym) {
   return pressed;
 }
 
-bool pressKeysInWindow(unsigned long window, const std::vector<unsigned long>& keysyms) {
+bool pressKeysInWindow(unsigned long window, const std::vector<unsigned long>& keysyms,
+                       const std::vector<unsigned long>& held) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  const bool pressed = pressKeys(display, window, keysyms);
+  const bool pressed = pressKeys(display, window, keysyms, held);
   XCloseDisplay(display);
   return pressed;
 }

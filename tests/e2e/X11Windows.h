@@ -15,9 +15,11 @@ std::vector<std::string> windowTitlesOf(long pid);
 bool pressKeyInWindowOf(long pid, unsigned long keysym);
 // Gives the keyboard to X window `window`, as a window manager does to a
 // dialog it maps, and presses the keys (X keysyms) there, one after another
-// (none: it only gets the keyboard); false when a key has no key code or
+// (none: it only gets the keyboard), with the keys of `held` (modifiers such
+// as XK_Alt_L) held down throughout; false when a key has no key code or
 // there is no display.
-bool pressKeysInWindow(unsigned long window, const std::vector<unsigned long>& keysyms);
+bool pressKeysInWindow(unsigned long window, const std::vector<unsigned long>& keysyms,
+                       const std::vector<unsigned long>& held = {});
 
 // Where an X window lies on the screen, as the X server has it; nothing while
 // the server does not show it.
