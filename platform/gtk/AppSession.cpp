@@ -41,7 +41,10 @@ AppSession::~AppSession() {
   if (drained) {
     platform_.reset();
   } else {
-    (void)platform_.release();
+    // Never freed, as the work still running may reach it, but held where a
+    // leak check still finds it: a quit during a slow update fetch is no leak.
+    static auto* abandoned = new std::vector<std::unique_ptr<DesktopPlatform>>;
+    abandoned->push_back(std::move(platform_));
   }
 }
 
