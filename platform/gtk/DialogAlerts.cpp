@@ -85,10 +85,7 @@ void scrollText(GtkMessageDialog* dialog) {
 }  // namespace
 
 DialogAlerts::~DialogAlerts() {
-  if (following_) {
-    g_signal_handlers_disconnect_by_func(window_->window(), reinterpret_cast<gpointer>(onWindowConfigured),
-                                         this);
-  }
+  g_signal_handlers_disconnect_by_func(window_->window(), reinterpret_cast<gpointer>(onWindowConfigured), this);
   for (GtkWidget* dialog : std::vector<GtkWidget*>(plain_)) {
     g_signal_handlers_disconnect_by_data(dialog, this);
     gtk_widget_destroy(dialog);
@@ -112,23 +109,8 @@ void DialogAlerts::showAlert(const std::string& title, const std::string& messag
   g_signal_connect(dialog, "response", G_CALLBACK(onPlainResponse), this);
   g_signal_connect(dialog, "destroy", G_CALLBACK(onPlainDestroyed), this);
   plain_.push_back(dialog);
-  followWindow();
   fitInsideWindow(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
-}
-
-void DialogAlerts::followWindow() {
-  // While an alert is open, it fits itself again to the window's every new
-  // size and place.
-  const bool follow = !plain_.empty();
-  if (follow == following_) return;
-  GtkWindow* window = window_->window();
-  if (follow) {
-    g_signal_connect(window, "configure-event", G_CALLBACK(onWindowConfigured), this);
-  } else {
-    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(onWindowConfigured), this);
-  }
-  following_ = follow;
 }
 
 gboolean DialogAlerts::onWindowConfigured(GtkWidget*, GdkEvent*, gpointer data) {
@@ -140,8 +122,8 @@ gboolean DialogAlerts::onWindowConfigured(GtkWidget*, GdkEvent*, gpointer data) 
 void DialogAlerts::fitInsideWindow(GtkWidget* dialog) {
   // The room is the window's drawing area; before the window shows, the
   // alert keeps the size its text asks for.
-  GdkWindow* room = gtk_widget_get_window(GTK_WIDGET(window_->window()));
-  if (!room || !gdk_window_is_visible(room)) return;
+  const auto room = window_->screenArea();
+  if (!room) return;
   auto* scroll = GTK_SCROLLED_WINDOW(
       gtk_widget_get_ancestor(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)),
                               GTK_TYPE_SCROLLED_WINDOW));
@@ -154,17 +136,14 @@ void DialogAlerts::fitInsideWindow(GtkWidget* dialog) {
   gtk_widget_get_preferred_width(GTK_WIDGET(scroll), nullptr, &textWidth);
   gtk_widget_get_preferred_height_for_width(dialog, dialogWidth, nullptr, &dialogHeight);
   gtk_widget_get_preferred_height_for_width(GTK_WIDGET(scroll), textWidth, nullptr, &textHeight);
-  const int roomWidth = gdk_window_get_width(room), roomHeight = gdk_window_get_height(room);
+  const int roomWidth = room->width, roomHeight = room->height;
   gtk_scrolled_window_set_max_content_width(scroll, std::max(1, roomWidth - (dialogWidth - textWidth)));
   gtk_scrolled_window_set_max_content_height(scroll, std::max(1, roomHeight - (dialogHeight - textHeight)));
 
   // Over the middle of the window, as the toolkit first places it.
   gtk_widget_get_preferred_width(dialog, nullptr, &dialogWidth);
   gtk_widget_get_preferred_height_for_width(dialog, dialogWidth, nullptr, &dialogHeight);
-  int x = 0, y = 0;
-  gdk_window_get_origin(room, &x, &y);
-  gtk_window_move(GTK_WINDOW(dialog), x + std::max(0, (roomWidth - dialogWidth) / 2),
-                  y + std::max(0, (roomHeight - dialogHeight) / 2));
+  StackWindow::centre(GTK_WINDOW(dialog), *room, dialogWidth, dialogHeight);
 }
 
 void DialogAlerts::onPlainResponse(GtkDialog* dialog, gint, gpointer data) {
@@ -174,9 +153,7 @@ void DialogAlerts::onPlainResponse(GtkDialog* dialog, gint, gpointer data) {
 }
 
 void DialogAlerts::onPlainDestroyed(GtkWidget* dialog, gpointer data) {
-  auto* self = static_cast<DialogAlerts*>(data);
-  std::erase(self->plain_, dialog);
-  self->followWindow();
+  std::erase(static_cast<DialogAlerts*>(data)->plain_, dialog);
 }
 
 std::shared_ptr<UpdateAlert> DialogAlerts::showUpdateAlert(const std::string& title,

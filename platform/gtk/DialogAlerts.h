@@ -21,7 +21,10 @@ class DialogAlerts : public Alerts {
  public:
   DialogAlerts(std::shared_ptr<StackWindow> window, std::shared_ptr<const Bundle> bundle,
                std::shared_ptr<MainQueue> main)
-      : window_(std::move(window)), bundle_(std::move(bundle)), main_(std::move(main)) {}
+      : window_(std::move(window)), bundle_(std::move(bundle)), main_(std::move(main)) {
+    // An open alert fits itself again to the window's every new size and place.
+    g_signal_connect(window_->window(), "configure-event", G_CALLBACK(onWindowConfigured), this);
+  }
   ~DialogAlerts() override;
 
   void showAlert(const std::string& title, const std::string& message,
@@ -39,7 +42,6 @@ class DialogAlerts : public Alerts {
   // Caps the size of an alert's text so that the alert, its button with it,
   // fits inside the app's window.
   void fitInsideWindow(GtkWidget* dialog);
-  void followWindow();
   static gboolean onWindowConfigured(GtkWidget*, GdkEvent*, gpointer);
   static void onPlainResponse(GtkDialog*, gint, gpointer);
   static void onPlainDestroyed(GtkWidget*, gpointer);
@@ -47,7 +49,6 @@ class DialogAlerts : public Alerts {
   std::shared_ptr<const Bundle> bundle_;
   std::shared_ptr<MainQueue> main_;
   std::vector<GtkWidget*> plain_;  // each destroys itself when it ends
-  bool following_ = false;         // the window's configure events
   std::vector<std::shared_ptr<UpdateDialog>> updates_;
 };
 

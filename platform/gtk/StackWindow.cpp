@@ -99,6 +99,21 @@ Rect StackWindow::contentSize() const {
   return {0, 0, static_cast<double>(width), static_cast<double>(height)};
 }
 
+std::optional<GdkRectangle> StackWindow::screenArea() const {
+  GdkWindow* area = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (!area || !gdk_window_is_visible(area)) return std::nullopt;
+  GdkRectangle rect{};
+  gdk_window_get_origin(area, &rect.x, &rect.y);
+  rect.width = gdk_window_get_width(area);
+  rect.height = gdk_window_get_height(area);
+  return rect;
+}
+
+void StackWindow::centre(GtkWindow* panel, const GdkRectangle& area, int width, int height) {
+  gtk_window_move(panel, area.x + std::max(0, (area.width - width) / 2),
+                  area.y + std::max(0, (area.height - height) / 2));
+}
+
 bool StackWindow::isBarShown() const { return gtk_revealer_get_reveal_child(barRevealer_); }
 
 void StackWindow::pushDim() {

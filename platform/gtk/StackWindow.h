@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class StackWindow : public NavigationHost, public KeyboardKeeper {
   // The window's content size: what the app takes as its screen.
   Rect contentSize() const;
   bool isBarShown() const;
+  // The window's drawing area on the screen, which the app's own panels lie
+  // over; nothing before the window shows (the toolkit then places them).
+  std::optional<GdkRectangle> screenArea() const;
+  // Moves a panel of that size over the middle of the drawing area.
+  static void centre(GtkWindow* panel, const GdkRectangle& area, int width, int height);
   std::size_t pageCount() const { return pages_.size(); }
   // Whether pages are sliding in or out now.
   bool isSliding() const { return gtk_stack_get_transition_running(stack_); }

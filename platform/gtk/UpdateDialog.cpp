@@ -203,11 +203,9 @@ gboolean UpdateDialog::onWindowConfigured(GtkWidget*, GdkEvent*, gpointer data) 
 void UpdateDialog::place() {
   // The window's drawing area on the screen; before it has one, the panel is
   // centred on it as the toolkit places it.
-  GdkWindow* area = gtk_widget_get_window(GTK_WIDGET(stackWindow_->window()));
-  if (!area || !gdk_window_is_visible(area)) return;
-  int x = 0, y = 0;
-  gdk_window_get_origin(area, &x, &y);
-  const int roomWidth = gdk_window_get_width(area), roomHeight = gdk_window_get_height(area);
+  const auto area = stackWindow_->screenArea();
+  if (!area) return;
+  const int roomWidth = area->width, roomHeight = area->height;
 
   // The panel and its buttons keep their size while the window has room for
   // them, and shrink with a window narrower than the panel.
@@ -229,7 +227,7 @@ void UpdateDialog::place() {
   gtk_widget_set_size_request(GTK_WIDGET(messageScroll_), -1, message);
   const int height = heightFor(GTK_WIDGET(panel_.get()));
 
-  gtk_window_move(panel_.get(), x + (roomWidth - width) / 2, y + std::max(0, (roomHeight - height) / 2));
+  StackWindow::centre(panel_.get(), *area, width, height);
 }
 
 void UpdateDialog::onCancel(GtkButton*, gpointer data) {
